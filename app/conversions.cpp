@@ -1,0 +1,48 @@
+#include "conversions.h"
+
+#include "filter_tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Truncates toward zero. Values far outside every scale (and infinities) are
+// first limited to +-1e9, so the int never overflows; not a number gives 0.
+int TruncToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
+
+constexpr double kQTop = 128.0; // Q of index 100
+constexpr double kQStepRatio = 1.0596;
+
+} // namespace
+
+double IndexToFreq(int index) { return 1000.0 * std::pow(kFrequencyGridStep, index - 170); }
+
+int FreqToIndex(double hz)
+{
+    if (!(hz > 0.0))
+        return 0;
+    const double a = std::clamp(std::log(hz * 0.001) / std::log(kFrequencyGridStep) + 170.0, -1e9, 1e9);
+    const int n = TruncToInt(a);
+    return a - n > 0.5 ? n + 1 : n;
+}
+
+double CodeToGain(int code) { return (code - 120) * 0.1; }
+
+int GainToCode(double db) { return TruncToInt(db * 10.0) + 120; }
+
+int QToIndex(double q)
+{
+    if (!(q > 0.0))
+        return 0;
+    double x = std::clamp(std::log(kQTop / q) / std::log(kQStepRatio), -1e9, 1e9);
+    double whole = 0.0;
+    if (std::modf(std::fabs(x), &whole) >= 0.5)
+        x += 1.0;
+    return 100 - TruncToInt(x);
+}

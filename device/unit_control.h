@@ -1,0 +1,156 @@
+// The one model of the processor's settings.
+#pragma once
+
+#include "cmd.h"
+#include "image.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// What the model needs of its owner (the main window): whether every window is
+// being reloaded (setters then store without sending), the device ID that
+// commands carry, the way out for a command, and the preset lists of the
+// store and recall dialogs.
+class LUnitHost {
+public:
+    virtual ~LUnitHost() = default;
+    virtual bool IsRefreshing() const = 0;
+    virtual std::uint8_t GetDeviceId() const = 0;
+    // Frames the command and hands it to the open transport; without one the
+    // command is dropped.
+    virtual void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) = 0;
+    // The name of preset `preset` (0..29) in both preset lists.
+    virtual void ShowPresetName(int preset, const std::string& name) = 0;
+};
+
+inline constexpr int kPresetCount = 30;
+inline constexpr int kSystemBlockSize = 19;
+inline constexpr int kBlockCount = 18;
+inline constexpr int kBlockDataSize = 50;
+inline constexpr int kPresetSlotSize = 896;
+
+class LUnitControl {
+public:
+    using ChannelName = std::array<char, kChannelNameSize>;
+    using PresetName = std::array<char, kPresetNameSize>;
+    using PresetSlot = std::array<std::uint8_t, kPresetSlotSize>;
+
+    // Starts with the factory image. The host may be null: nothing is sent.
+    explicit LUnitControl(LUnitHost* host);
+
+    void SetHost(LUnitHost* host) { host_ = host; }
+
+    // Getters. Channel indexes outside their range raise std::out_of_range.
+    std::uint16_t GetGain(int channel) const;
+    std::uint16_t GetDelay(int channel) const;
+    bool GetPolarity(int channel) const;
+    bool GetMute(int channel) const;
+    std::uint16_t GetLinkMask(int channel) const;
+    std::uint16_t GetMatrixMask(int output) const;
+    const ChannelName& GetChannelName(int channel) const;
+    LPeqBand GetPeqBand(int channel, int band) const;
+    LPeqBand GetDefaultPeqBand(int channel, int band) const;
+    bool GetBandBypass(int channel, int band) const;
+    LCrossoverParams GetCrossoverParams(int channel) const;
+    LGateParams GetGateParams(int input) const;
+    LCompParams GetCompParams(int output) const;
+    std::uint16_t GetEqBypassMask(int channel) const;
+    std::uint16_t GetWorkMode() const;
+    std::uint16_t GetSineFreq() const;
+    const PresetName& GetPresetName() const;
+    bool IsPresetValid(int preset) const;
+
+    // Mask of the channels that a group setter writes for an edit of
+    // `channel` (bits of its side). The channel's own mask when it holds the
+    // channel's bit; else the mask of the first lower channel of the side
+    // that holds it; else the channel alone, so the edited channel is always
+    // written.
+    std::uint16_t GetLinkGroupMask(int channel) const;
+
+    // Setters that send one command for the edited channel unless the host
+    // is refreshing.
+    void SetPeqBand(int channel, int band, const LPeqBand& peq, std::uint8_t bypass);
+    void SetHighPass(int channel, const LCrossoverParams& xo);
+    void SetLowPass(int channel, const LCrossoverParams& xo);
+    void SetGateParams(int input, const LGateParams& gate);
+    void SetCompParams(int output, const LCompParams& comp);
+    void SetGain(int channel, std::uint16_t word);
+    void SetPolarity(int channel, std::uint8_t flag);
+    void SetMute(int channel, std::uint8_t flag);
+    void SetDelay(int channel, std::uint16_t word);
+    void SetMatrixMask(int output, std::uint16_t mask);
+    void SetLinkMask(int channel, std::uint16_t mask);
+    void SetChannelName(int channel, const ChannelName& name);
+
+    // Setters that only store.
+    void SetBandBypass(int channel, int band, std::uint8_t flag);
+    void SetEqBypassMask(int channel, std::uint16_t mask);
+    void SetWorkMode(std::uint16_t mode);
+    void SetSineFreq(std::uint16_t index);
+    // Copies bytes 0..13; refused (false) when fewer are given.
+    bool SetPresetName(std::span<const std::uint8_t> bytes);
+    void SetPresetValid(int preset);
+    void LoadDefaults();
+
+    // Receiving operations for the processor's replies. Each refuses a reply
+    // that does not fit (returns false) and then changes nothing.
+    // Reply 0x22: 30 flag bytes, 0xFF = stored.
+    bool SetPresetValidFlags(std::span<const std::uint8_t> payload);
+    // Every preset list row gets the default name.
+    void ClearPresetNames();
+    // Reply 0x29 [index, 14 name bytes] for list row 1..30; zero bytes show
+    // as blanks.
+    bool SetPresetListName(int row, std::span<const std::uint8_t> payload);
+    // Reply 0x19: exactly the 19 system-block bytes.
+    bool SetSystemBlock(std::span<const std::uint8_t> payload);
+    // Reply 0x24 [block 0..17, up to 50 bytes]; block 17 copies image bytes
+    // 2..885 from the receive area into the image.
+    bool ReceiveCurrentBlock(std::span<const std::uint8_t> payload);
+    // Reply 0x28 [block 0..17, up to 50 bytes] for preset slot 1..30; block
+    // 17 fills the slot.
+    bool ReceivePresetBlock(int slot, std::span<const std::uint8_t> payload);
+
+    // Copies one channel's settings onto another of the same side (not its
+    // name, routing or link mask). Sends nothing. False, and nothing copied,
+    // for channels of different sides.
+    bool CopyChannel(int source, int destination);
+
+    // Whole areas, for files and transfers.
+    const LParamImage& Image() const { return image_; }
+    const std::array<std::uint8_t, kSystemBlockSize>& SystemBlock() const { return systemBlock_; }
+    const PresetSlot& GetPresetSlot(int slot) const; // slot 1..30
+
+private:
+    LInputParams& In(int channel);
+    const LInputParams& In(int channel) const;
+    LOutputParams& Out(int channel);
+    const LOutputParams& Out(int channel) const;
+    LPeqBand& Band(int channel, int band);
+    LWord& GainWord(int channel);
+    LWord& PolarityWord(int channel);
+    LWord& DelayWord(int channel);
+    LWord& MuteWord(int channel);
+    LWord& EqBypassWord(int channel);
+
+    // Calls write(k) for every channel k of the edited channel's link group.
+    template <typename Write>
+    void ForGroup(int channel, Write write);
+    void Send(const LCmd& cmd, bool noCoalesce);
+    bool StoreBlock(std::span<const std::uint8_t> payload);
+
+    LUnitHost* host_;
+    LParamImage image_;
+    std::array<std::uint8_t, kPresetCount> presetValid_{};
+    std::array<std::uint8_t, kSystemBlockSize> systemBlock_{};
+    std::array<std::uint8_t, kBlockCount * kBlockDataSize> rxBlocks_{};
+    std::array<PresetSlot, kPresetCount> presetSlots_{};
+};
+
+// Sets or clears bit `bit` of a word.
+inline std::uint16_t WithBit(std::uint16_t word, int bit, bool set)
+{
+    const auto m = static_cast<std::uint16_t>(1u << bit);
+    return set ? static_cast<std::uint16_t>(word | m) : static_cast<std::uint16_t>(word & ~m);
+}
