@@ -32,6 +32,8 @@ public:
     // report ID first. Returns its length, 0 when none came in time, -1 when
     // the device is gone or failed.
     virtual int Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) = 0;
+    // The system's text for the last failed Read or Write; empty when unknown.
+    virtual std::string LastError() const { return {}; }
 };
 
 class LHidBackend {

@@ -1,0 +1,64 @@
+#include "call_queue.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QtDebug>
+
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+LCallQueue::LCallQueue() : context_(std::make_unique<QObject>())
+{
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0)
+        throw std::runtime_error("eventfd failed");
+    auto* notifier = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] { RunPending(); });
+}
+
+LCallQueue::~LCallQueue()
+{
+    context_.reset(); // the notifier first, then its descriptor
+    ::close(wakeFd_);
+}
+
+void LCallQueue::Post(std::function<void()> call)
+{
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void LCallQueue::RunPending()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    // A call may open a nested event loop; calls posted meanwhile wake this
+    // again there, and the FIFO keeps their order either way.
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (calls_.empty())
+                return;
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        // The last guard before the event loop: callers catch what they can
+        // report themselves.
+        try {
+            call();
+        } catch (const std::exception& e) {
+            qWarning("Uncaught exception in a posted call: %s", e.what());
+        } catch (...) {
+            qWarning("Uncaught exception in a posted call");
+        }
+    }
+}

@@ -1,0 +1,41 @@
+// Calls handed from any thread to run later on one thread (the thread that
+// created the queue, usually the user-interface thread), in the order they
+// were posted: the equivalent of posting a window message.
+//
+// The calls travel through the queue's own mutex-protected list, and the
+// waiting thread is woken through an eventfd that its event loop watches.
+// Nothing crosses threads inside Qt's event queue, so a thread checker sees
+// every hand-over. Calls run also inside nested event loops (modal dialogs).
+// Destroying the queue (on its own thread) drops the calls not yet run; no
+// thread may post to it from then on, and none of its own calls may destroy
+// it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+class LCallQueue {
+public:
+    LCallQueue();
+    ~LCallQueue();
+    LCallQueue(const LCallQueue&) = delete;
+    LCallQueue& operator=(const LCallQueue&) = delete;
+
+    // Any thread: runs `call` later on the queue's thread.
+    void Post(std::function<void()> call);
+    // The object the calls run on; timers and connections made on the
+    // queue's behalf may use it as their context.
+    QObject* Context() const { return context_.get(); }
+
+private:
+    void RunPending();
+
+    std::unique_ptr<QObject> context_;
+    int wakeFd_ = -1;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> calls_;
+};
