@@ -1,0 +1,395 @@
+// The USB and network transports against an in-process peer that answers
+// like the processor.
+#include "delivered_links.h"
+#include "link_harness.h"
+
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+// Answers every frame it is written with an ACK after `delayMs`, and checks
+// that never two different frames are outstanding at once.
+class AckPeer {
+public:
+    AckPeer(FakeOwner& owner, LDeliveredLink* link) : link_(link)
+    {
+        owner.onWrite = [this](const LBytes& frame) { OnWrite(frame); };
+    }
+    ~AckPeer() { alive_->store(false); }
+
+    // Answers the outstanding frame now, on the UI thread.
+    void AnswerNow()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            outstanding_ = false;
+        }
+        const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
+        link_->FeedReceived(ack.data(), ack.size());
+    }
+
+    std::atomic<int> delayMs{0};
+    std::atomic<bool> silent{false};
+    std::atomic<bool> randomDelay{false};
+    std::atomic<int> overlaps{0};
+
+private:
+    void OnWrite(const LBytes& frame)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (outstanding_ && frame != lastFrame_)
+                ++overlaps;
+            outstanding_ = true;
+            lastFrame_ = frame;
+        }
+        if (silent)
+            return;
+        int delay = delayMs;
+        if (randomDelay) {
+            std::lock_guard lock(mutex_);
+            delay = static_cast<int>(rng_() % 3);
+        }
+        const LBytes reply = ReplyFrame(frame.size() > 3 ? frame[3] : 1, code::CM_MCS_ACK);
+        OnUiThreadLater(ui_, delay, alive_, [this, reply] {
+            {
+                std::lock_guard lock(mutex_);
+                outstanding_ = false;
+            }
+            link_->FeedReceived(reply.data(), reply.size());
+        });
+    }
+
+    LDeliveredLink* link_;
+    LCallQueue ui_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    std::mutex mutex_;
+    bool outstanding_ = false;
+    LBytes lastFrame_;
+    std::mt19937 rng_{715};
+};
+
+LBytes Gain(int channel, int word) { return CM_MCS_GAIN(1, static_cast<std::uint8_t>(channel), static_cast<std::uint16_t>(word)).Serialize(); }
+LBytes Peq(int channel, int band, int gain)
+{
+    LPeqBand b;
+    b.gainCode = static_cast<std::uint16_t>(gain);
+    return CM_MCS_PEQ(1, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(band), b, 0).Serialize();
+}
+LBytes Level() { return CM_MCS_CMD(1, code::CM_MCS_READ_LEVEL).Serialize(); }
+
+template <typename Link>
+class DeliveredLinkTest : public ::testing::Test {
+protected:
+    FakeOwner owner;
+    LLinkPtr<Link> link{new Link(&owner, 1)};
+
+    void OpenLink()
+    {
+        ASSERT_TRUE(link->Open());
+        link->SetHeartbeatPaused(true);
+    }
+};
+
+using LinkTypes = ::testing::Types<LUsbProc, LNetProc>;
+TYPED_TEST_SUITE(DeliveredLinkTest, LinkTypes);
+
+TYPED_TEST(DeliveredLinkTest, SendOnAClosedTransportWritesNothing)
+{
+    this->link->Send(Gain(4, 1), true);
+    PumpFor(50);
+    EXPECT_EQ(this->owner.WriteCount(), 0u);
+    this->OpenLink();
+    this->link->Close();
+    this->link->Send(Gain(4, 1), true);
+    PumpFor(50);
+    EXPECT_EQ(this->owner.WriteCount(), 0u);
+}
+
+struct SendStep {
+    LBytes frame;
+    bool noCoalesce;
+};
+
+struct QueueCase {
+    const char* name;
+    std::vector<SendStep> steps;
+    std::vector<std::size_t> written; // which steps reach the wire, in order
+};
+
+TYPED_TEST(DeliveredLinkTest, QueueAndCoalescing)
+{
+    const QueueCase cases[] = {
+        {"A A A: the newest of a run", {{Gain(4, 1), false}, {Gain(4, 2), false}, {Gain(4, 3), false}}, {2}},
+        {"A B A: three", {{Gain(4, 1), false}, {Level(), false}, {Gain(4, 3), false}}, {0, 1, 2}},
+        {"A, A forbidden, A: three in order", {{Gain(4, 1), false}, {Gain(4, 2), true}, {Gain(4, 3), false}}, {0, 1, 2}},
+        {"gain of two channels: both kept", {{Gain(4, 1), false}, {Gain(5, 2), false}}, {0, 1}},
+        {"two bands of one channel: both kept", {{Peq(6, 1, 10), false}, {Peq(6, 2, 20), false}}, {0, 1}},
+        {"one band twice: the newest", {{Peq(6, 1, 10), false}, {Peq(6, 1, 20), false}}, {1}},
+        {"level polls collapse", {{Level(), false}, {Level(), false}, {Level(), false}}, {2}},
+    };
+    for (const QueueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOwner owner;
+        LLinkPtr<TypeParam> link(new TypeParam(&owner, 1));
+        ASSERT_TRUE(link->Open());
+        link->SetHeartbeatPaused(true);
+        AckPeer peer(owner, link.get());
+        peer.silent = true;
+        const LBytes first = Gain(0, 280);
+        link->Send(first, true); // written at once; its reply is awaited
+        ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 2000));
+        for (const SendStep& s : c.steps)
+            link->Send(s.frame, s.noCoalesce);
+        peer.silent = false;
+        peer.AnswerNow();
+        ASSERT_TRUE(PumpUntil([&] { return !link->IsBusy(); }, 2000));
+        PumpFor(20);
+        const auto writes = owner.Writes();
+        ASSERT_EQ(writes.size(), c.written.size() + 1);
+        for (std::size_t i = 0; i < c.written.size(); ++i)
+            EXPECT_EQ(writes[i + 1].bytes, c.steps[c.written[i]].frame) << i;
+        EXPECT_EQ(peer.overlaps, 0);
+    }
+}
+
+TYPED_TEST(DeliveredLinkTest, AFrameOnItsWayCanNoLongerBeReplaced)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    peer.delayMs = 30;
+    this->link->Send(Gain(0, 1), true);
+    this->link->Send(Gain(4, 1), false); // queued
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 2000));
+    this->link->Send(Gain(4, 2), false); // the first is on the wire: appended
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3 && !this->link->IsBusy(); }, 2000));
+    const auto writes = this->owner.Writes();
+    EXPECT_EQ(writes[1].bytes, Gain(4, 1));
+    EXPECT_EQ(writes[2].bytes, Gain(4, 2));
+}
+
+TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
+{
+    this->OpenLink();
+    this->link->SetTimeout(100);
+    this->link->SetRetries(3);
+    const LBytes frame = CM_MCS_CMD(7, code::CM_MCS_CONNECT).Serialize();
+    this->link->Send(frame, true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 3000));
+    const auto writes = this->owner.Writes();
+    const auto events = this->owner.Events();
+    ASSERT_EQ(writes.size(), 4u); // written, then three resends
+    for (const auto& w : writes)
+        EXPECT_EQ(w.bytes, frame);
+    EXPECT_EQ(events[0].code, LINK_NO_REPLY);
+    EXPECT_EQ(events[0].param, 7);
+    // Three resends and then five silent timeouts: about 800 ms.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - writes[0].at).count();
+    EXPECT_GE(ms, 750);
+    EXPECT_LE(ms, 1600);
+}
+
+TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)
+{
+    this->OpenLink();
+    this->link->SetTimeout(40);
+    this->link->SetRetries(2);
+    AckPeer peer(this->owner, this->link.get());
+    this->link->Send(Gain(4, 100), true);
+    PumpFor(500); // more than the resends and silent timeouts together
+    EXPECT_EQ(this->owner.WriteCount(), 1u);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+    EXPECT_EQ(this->owner.FrameCount(), 1u);
+}
+
+TYPED_TEST(DeliveredLinkTest, AReplyAfterTheMissingReplyReportIsStillHandedOver)
+{
+    this->OpenLink();
+    this->link->SetTimeout(20);
+    this->link->SetRetries(0);
+    this->link->Send(Gain(4, 100), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 2000));
+    const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
+    this->link->FeedReceived(ack.data(), ack.size());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    EXPECT_FALSE(this->link->IsBusy());
+}
+
+TYPED_TEST(DeliveredLinkTest, HeartbeatOnlyWhenIdleAndNotPaused)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    this->link->SetHeartbeatInterval(40);
+    PumpFor(200);
+    EXPECT_EQ(this->owner.WriteCount(), 0u); // paused
+
+    this->link->SetHeartbeatPaused(false);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() >= 3; }, 2000));
+    for (const auto& w : this->owner.Writes())
+        EXPECT_EQ(w.bytes, LCmd(1, code::CM_MCS_KEEP_ALIVE).Serialize());
+    EXPECT_EQ(this->link->GetTimeout(), 5000);
+
+    // A link whose reply is awaited stays silent.
+    peer.silent = true;
+    PumpFor(150); // one more heartbeat goes out and is not answered
+    ASSERT_TRUE(this->link->IsBusy());
+    const auto before = this->owner.WriteCount();
+    PumpFor(200);
+    EXPECT_EQ(this->owner.WriteCount(), before);
+}
+
+TYPED_TEST(DeliveredLinkTest, SendsRestartTheHeartbeat)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    this->link->SetHeartbeatInterval(100);
+    this->link->SetHeartbeatPaused(false);
+    for (int i = 0; i < 10; ++i) {
+        this->link->Send(Level(), false);
+        PumpFor(30);
+    }
+    for (const auto& w : this->owner.Writes())
+        EXPECT_EQ(w.bytes, Level());
+}
+
+TYPED_TEST(DeliveredLinkTest, SplitAndJoinedDeliveries)
+{
+    this->OpenLink();
+    this->link->Send(Gain(4, 1), true);
+    const LBytes f1 = ReplyFrame(1, code::CM_MCS_ACK);
+    const LBytes f2 = ReplyFrame(1, code::CM_MCS_GET_CURRENT_PRESET, {3});
+    this->link->FeedReceived(f1.data(), 4);
+    this->link->FeedReceived(f1.data() + 4, f1.size() - 4);
+    LBytes both = f2;
+    both.insert(both.end(), f1.begin(), f1.end());
+    this->link->FeedReceived(both.data(), both.size());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 3; }, 2000));
+    const auto frames = this->owner.Frames();
+    EXPECT_EQ(frames[0], f1);
+    EXPECT_EQ(frames[1], f2);
+    EXPECT_EQ(frames[2], f1);
+    EXPECT_EQ(this->owner.HandlersOffUiThread(), 0);
+}
+
+TYPED_TEST(DeliveredLinkTest, FramesSentWhileAReplyIsHandledFollowIt)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    int handled = 0;
+    this->owner.onFrame = [&](const LBytes&) {
+        if (handled++ == 0) {
+            this->link->Send(Gain(5, 2), true);
+            this->link->Send(Gain(6, 3), true);
+        }
+    };
+    this->link->Send(Gain(4, 1), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 3; }, 2000));
+    const auto writes = this->owner.Writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1].bytes, Gain(5, 2));
+    EXPECT_EQ(writes[2].bytes, Gain(6, 3));
+    EXPECT_EQ(peer.overlaps, 0);
+}
+
+TYPED_TEST(DeliveredLinkTest, ExceptionsOfTheHandlerStayInsideTheTransport)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    this->owner.onFrame = [](const LBytes&) { throw std::runtime_error("handler failed"); };
+    this->link->Send(Gain(4, 1), true);
+    this->link->Send(Gain(5, 1), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 2; }, 2000));
+    const auto ex = this->owner.Exceptions();
+    ASSERT_EQ(ex.size(), 2u);
+    EXPECT_EQ(ex[0], "handler failed");
+}
+
+TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsReplyIsHandled)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    this->owner.onFrame = [&](const LBytes&) {
+        this->link.reset(); // close and delete from inside the hand-over
+        this->link.reset();
+    };
+    this->link->Send(Gain(4, 1), true);
+    this->link->Send(Gain(5, 1), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    PumpFor(100);
+    EXPECT_EQ(this->owner.WriteCount(), 1u); // the queued frame died with the link
+    EXPECT_EQ(this->owner.FrameCount(), 1u);
+}
+
+TYPED_TEST(DeliveredLinkTest, DestroyedFromANestedLoopInsideTheHandler)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    peer.delayMs = 5;
+    bool nested = false;
+    this->owner.onFrame = [&](const LBytes&) {
+        if (nested)
+            return;
+        nested = true;
+        // A modal window: its loop runs timers, one of which ends the link.
+        QEventLoop loop;
+        QTimer::singleShot(20, [&] { this->link.reset(); });
+        QTimer::singleShot(80, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    this->link->SetTimeout(10);
+    this->link->SetRetries(0);
+    this->link->Send(Gain(4, 1), true);
+    this->link->Send(Gain(5, 1), true);
+    ASSERT_TRUE(PumpUntil([&] { return nested && !this->link; }, 2000));
+    PumpFor(150);
+    EXPECT_EQ(this->owner.FrameCount(), 1u);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+TYPED_TEST(DeliveredLinkTest, EventsOfAClosedTransportAreDropped)
+{
+    this->OpenLink();
+    this->link->SetTimeout(20);
+    this->link->SetRetries(0);
+    this->link->Send(Gain(4, 1), true);
+    // Let the worker post its missing-reply report without running the UI
+    // loop, then close before the report is delivered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    this->link->Close();
+    PumpFor(100);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+TYPED_TEST(DeliveredLinkTest, ManySendsNeverPutTwoFramesOnTheWire)
+{
+    this->OpenLink();
+    AckPeer peer(this->owner, this->link.get());
+    peer.randomDelay = true;
+    std::vector<LBytes> ordered;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 3 == 0) {
+            ordered.push_back(Gain(i % 12, i));
+            this->link->Send(ordered.back(), true);
+        } else {
+            this->link->Send(Peq(4 + i % 8, i % 7, i), false);
+        }
+        if (i % 50 == 0)
+            PumpFor(2);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 20000));
+    EXPECT_EQ(peer.overlaps, 0);
+    // Every frame sent without coalescing reached the wire, once and in order.
+    std::size_t next = 0;
+    for (const auto& w : this->owner.Writes())
+        if (next < ordered.size() && w.bytes == ordered[next])
+            ++next;
+    EXPECT_EQ(next, ordered.size());
+    EXPECT_EQ(this->owner.FrameCount(), this->owner.WriteCount());
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// GoogleTest entry point for tests that need a Qt event loop on the main
+// thread (the UI thread of the editor).
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
