@@ -11,11 +11,32 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+namespace {
+
+// The bytes of a frame that carry a password: [first, last).
+std::pair<std::size_t, std::size_t> PasswordBytes(const std::uint8_t* bytes, std::size_t count)
+{
+    if (count < 6 || bytes[0] != 0x10 || bytes[1] != 0x02)
+        return {0, 0};
+    if (bytes[5] == code::CM_MCS_SET_LOCK)
+        return {6, 10}; // four characters
+    if (bytes[5] == code::CM_MCS_PASS_SUBMIT)
+        return {7, 11}; // kind, then four characters
+    return {0, 0};
+}
+
+} // namespace
+
 std::string LogLine(const char* prefix, const std::uint8_t* bytes, std::size_t count)
 {
+    const auto [maskFrom, maskTo] = PasswordBytes(bytes, count);
     std::string line(prefix);
     char hex[4];
     for (std::size_t i = 0; i < count; ++i) {
+        if (i >= maskFrom && i < maskTo) {
+            line += "** ";
+            continue;
+        }
         std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
         line += hex;
     }

@@ -36,5 +36,6 @@ public:
     virtual void OnHandlerException(const std::string& what) = 0;
 };
 
-// "%02X " for every byte, after a prefix.
+// "%02X " for every byte, after a prefix. The password characters of a lock
+// or password frame show as "** ": no log line ever holds a password.
 std::string LogLine(const char* prefix, const std::uint8_t* bytes, std::size_t count);

@@ -217,7 +217,8 @@ TYPED_TEST(DeliveredLinkTest, AReplyAfterTheMissingReplyReportIsStillHandedOver)
     const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
     this->link->FeedReceived(ack.data(), ack.size());
     ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
-    EXPECT_FALSE(this->link->IsBusy());
+    // The worker frees the link once the hand-over has returned.
+    EXPECT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 2000));
 }
 
 TYPED_TEST(DeliveredLinkTest, HeartbeatOnlyWhenIdleAndNotPaused)

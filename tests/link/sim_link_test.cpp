@@ -1,0 +1,213 @@
+// Each transport against the processor simulator: the serial one over a
+// pseudo-terminal, USB over the in-process HID bus, the network one over TCP
+// on 127.0.0.1.
+#include "sim_rigs.h"
+#include "unit_control.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+template <typename Kind>
+class SimLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(kind.Open(server, owner)); }
+    void TearDown() override
+    {
+        kind.Close();
+        server.Stop();
+    }
+    LLinkCore* Link() { return kind.Link(); }
+    sim::LSimProcessor& Processor() { return server.Processor(); }
+
+    // Waits until every frame handed to the link has been answered.
+    bool Idle(int timeoutMs = 5000)
+    {
+        return PumpUntil([&] { return !Link() || (!Link()->IsBusy() && Link()->QueuedFrames() == 0); }, timeoutMs);
+    }
+
+    sim::LSimServer server;
+    FakeOwner owner;
+    Kind kind;
+};
+
+using Kinds = ::testing::Types<SerialRig, UsbRig, NetRig>;
+TYPED_TEST_SUITE(SimLinkTest, Kinds);
+
+// The model's way out: every command goes to the link under test.
+class LinkHost : public LUnitHost {
+public:
+    explicit LinkHost(LLinkCore* link) : link_(link) {}
+    bool IsRefreshing() const override { return false; }
+    std::uint8_t GetDeviceId() const override { return kId; }
+    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
+    {
+        link_->Send(cmd.Serialize(mode), noCoalesce);
+    }
+    void ShowPresetName(int, const std::string&) override {}
+
+private:
+    LLinkCore* link_;
+};
+
+TYPED_TEST(SimLinkTest, ConnectAndIdentifyAreAnswered)
+{
+    this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
+    this->Link()->Send(LCmd(kId, code::CM_MCS_IDENTIFY).Serialize(), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 2; }, 5000));
+    const auto frames = this->owner.Frames();
+    const LCmd identify(frames[1], kFramed);
+    EXPECT_EQ(identify.GetCode(), code::CM_MCS_IDENTIFY);
+    const auto& payload = identify.GetData();
+    EXPECT_EQ(std::string(payload.begin(), payload.end()).substr(0, 10), "QK715 V010");
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// A burst of edits, as fast as the UI thread can make them, with
+// coalescing on: once the link is idle the processor holds exactly the
+// model's image. Edits of different channels and bands never replace each
+// other.
+TYPED_TEST(SimLinkTest, ABurstOfEditsLeavesTheProcessorWithTheModelsImage)
+{
+    LinkHost host(this->Link());
+    LUnitControl model(&host);
+    const LImageBytes start = ImageToBytes(model.Image());
+    this->Processor().SetImage(start);
+
+    std::mt19937 rng(715);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int i = 0; i < 400; ++i) {
+        const int channel = pick(kChannelCount);
+        switch (pick(6)) {
+        case 0:
+            model.SetGain(channel, std::uint16_t(pick(241)));
+            break;
+        case 1: {
+            LPeqBand band;
+            band.gainCode = std::uint16_t(pick(241));
+            band.freqIndex = std::uint16_t(pick(301));
+            band.qIndex = std::uint8_t(pick(101));
+            band.type = std::uint8_t(pick(7));
+            model.SetPeqBand(channel, pick(BandCount(channel)), band, std::uint8_t(pick(2)));
+            break;
+        }
+        case 2:
+            model.SetMute(channel, std::uint8_t(pick(2)));
+            break;
+        case 3:
+            model.SetPolarity(channel, std::uint8_t(pick(2)));
+            break;
+        case 4:
+            model.SetDelay(channel, std::uint16_t(pick(1000)));
+            break;
+        case 5: {
+            LCrossoverParams xo = model.GetCrossoverParams(channel);
+            xo.highPassFreq = std::uint16_t(pick(301));
+            xo.highPassType = std::uint8_t(pick(21));
+            model.SetHighPass(channel, xo);
+            break;
+        }
+        }
+        if (i % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(this->Idle(20000));
+
+    const LImageBytes want = ImageToBytes(model.Image());
+    ASSERT_NE(want, start);
+    const auto got = this->Processor().Image();
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "image byte " << i;
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
+{
+    this->Link()->SetTimeout(60);
+    this->Link()->SetRetries(2);
+    this->Processor().DropReply(1);
+    this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 5000));
+    ASSERT_TRUE(this->Idle());
+    PumpFor(150); // nothing more may follow
+    EXPECT_EQ(this->Processor().CountReceived(code::CM_MCS_CONNECT), 2u);
+    EXPECT_EQ(this->owner.FrameCount(), 1u);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// Byte streams only: a HID report carries one whole frame from its start.
+template <typename Kind>
+class StreamSimLinkTest : public SimLinkTest<Kind> {};
+using StreamKinds = ::testing::Types<SerialRig, NetRig>;
+TYPED_TEST_SUITE(StreamSimLinkTest, StreamKinds);
+
+TYPED_TEST(StreamSimLinkTest, SplitRepliesAndGarbageBetweenThemStillArriveWhole)
+{
+    this->Processor().SetSplitReplies(3, std::chrono::milliseconds(1));
+    this->Processor().SetGarbage({0xAA, 0x10, 0x55, 0x03, 0x00});
+    for (int i = 0; i < 10; ++i)
+        this->Link()->Send(CM_MCS_GAIN(kId, std::uint8_t(i), std::uint16_t(i * 10)).Serialize(), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 10; }, 10000));
+    for (const LBytes& frame : this->owner.Frames())
+        EXPECT_EQ(LCmd(frame, kFramed).GetCode(), code::CM_MCS_ACK);
+    EXPECT_EQ(this->Processor().CountReceived(code::CM_MCS_GAIN), 10u);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// A silent processor: the frame is written and resent retries times; the
+// missing reply is reported after (retries + 1) timeouts on a serial port
+// and after (retries + 5) on USB and the network.
+TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
+{
+    constexpr int kTimeout = 40;
+    constexpr int kRetries = 1;
+    this->Processor().SetSilent(true);
+    this->Link()->SetTimeout(kTimeout);
+    this->Link()->SetRetries(kRetries);
+    const auto sent = Clock::now();
+    this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 5000));
+    const auto events = this->owner.Events();
+    EXPECT_EQ(events[0].code, LINK_NO_REPLY);
+    EXPECT_EQ(events[0].param, kId);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - sent).count();
+    const int expected = (kRetries + 1 + TypeParam::kSilentTimeouts) * kTimeout;
+    EXPECT_GE(elapsed, expected - 5);
+    EXPECT_LT(elapsed, expected + 1500);
+    EXPECT_EQ(this->Processor().Received().size(), std::size_t(kRetries + 1));
+}
+
+TYPED_TEST(SimLinkTest, TheHeartbeatKeepsAnIdleLinkAnswered)
+{
+    this->Link()->SetHeartbeatInterval(30);
+    this->Link()->SetHeartbeatPaused(false);
+    ASSERT_TRUE(PumpUntil([&] { return this->Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) >= 3; }, 5000));
+    this->Link()->SetHeartbeatPaused(true);
+    ASSERT_TRUE(this->Idle());
+    EXPECT_GE(this->owner.FrameCount(), 3u);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// The owner ends the link from inside the handling of a reply while more
+// replies are on their way (the processor answers twice): nothing of the
+// closed link reaches the owner afterwards.
+TYPED_TEST(SimLinkTest, ClosedFromInsideAHandOverWhileRepliesAreStillComing)
+{
+    this->Processor().DuplicateReply(1);
+    this->Processor().SetReplyDelay(std::chrono::milliseconds(5));
+    int handled = 0;
+    this->owner.onFrame = [&](const LBytes&) {
+        ++handled;
+        this->kind.Close();
+    };
+    this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
+    this->Link()->Send(LCmd(kId, code::CM_MCS_IDENTIFY).Serialize(), true);
+    ASSERT_TRUE(PumpUntil([&] { return handled > 0; }, 5000));
+    PumpFor(100);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(this->kind.Link(), nullptr);
+}
+
+} // namespace
