@@ -11,6 +11,40 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+namespace {
+std::mutex handlerMutex;
+std::function<void(std::exception_ptr)> exceptionHandler;
+
+void Report(std::exception_ptr error)
+{
+    std::function<void(std::exception_ptr)> handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = exceptionHandler;
+    }
+    if (handler) {
+        try {
+            handler(error);
+            return;
+        } catch (...) {
+        }
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        qWarning("Uncaught exception in a posted call: %s", e.what());
+    } catch (...) {
+        qWarning("Uncaught exception in a posted call");
+    }
+}
+} // namespace
+
+void LCallQueue::SetExceptionHandler(std::function<void(std::exception_ptr)> handler)
+{
+    std::lock_guard lock(handlerMutex);
+    exceptionHandler = std::move(handler);
+}
+
 LCallQueue::LCallQueue() : context_(std::make_unique<QObject>())
 {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -55,10 +89,8 @@ void LCallQueue::RunPending()
         // report themselves.
         try {
             call();
-        } catch (const std::exception& e) {
-            qWarning("Uncaught exception in a posted call: %s", e.what());
         } catch (...) {
-            qWarning("Uncaught exception in a posted call");
+            Report(std::current_exception());
         }
     }
 }

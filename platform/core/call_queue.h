@@ -12,6 +12,7 @@
 #pragma once
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,10 @@ public:
     // The object the calls run on; timers and connections made on the
     // queue's behalf may use it as their context.
     QObject* Context() const { return context_.get(); }
+
+    // Where an exception that a posted call lets escape goes (the
+    // application's exception dialog); without one it is logged.
+    static void SetExceptionHandler(std::function<void(std::exception_ptr)> handler);
 
 private:
     void RunPending();

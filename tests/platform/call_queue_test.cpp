@@ -13,6 +13,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,14 +81,24 @@ TEST(CallQueue, CallsPostedDuringANestedLoopRunInsideIt)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-TEST(CallQueue, AThrowingCallDoesNotStopTheOnesAfterIt)
+TEST(CallQueue, AThrowingCallIsReportedAndDoesNotStopTheOnesAfterIt)
 {
+    std::vector<std::string> reported;
+    LCallQueue::SetExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    });
     LCallQueue queue;
     bool ranAfter = false;
     queue.Post([] { throw std::runtime_error("handler failed"); });
     queue.Post([&] { ranAfter = true; });
     PumpUntil([&] { return ranAfter; });
+    LCallQueue::SetExceptionHandler(nullptr);
     EXPECT_TRUE(ranAfter);
+    EXPECT_EQ(reported, std::vector<std::string>{"handler failed"});
 }
 
 TEST(CallQueue, CallsNotYetRunAreDroppedWithTheQueue)

@@ -1,0 +1,118 @@
+#include "application.h"
+
+#include "call_queue.h"
+
+#include "form.h"
+#include "theme.h"
+
+#include <QMessageBox>
+#include <QtDebug>
+
+struct LApplication::OwnedForm {
+    std::unique_ptr<LForm> form;
+    std::function<void()> clearPointer;
+};
+
+LApplication::LApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Only closing the main window ends the run; other windows just hide.
+    setQuitOnLastWindowClosed(false);
+    LApplyTheme(*this);
+    presenter_ = [](const QString& title, const QString& message) {
+        QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok);
+        box.exec();
+    };
+    // What a call posted from another thread lets escape reaches the
+    // exception dialog too.
+    LCallQueue::SetExceptionHandler([](std::exception_ptr error) { HandleException(error); });
+}
+
+LApplication::~LApplication()
+{
+    LCallQueue::SetExceptionHandler(nullptr);
+    while (!forms_.empty()) {
+        OwnedForm owned = std::move(forms_.back());
+        forms_.pop_back();
+        owned.form.reset();
+        owned.clearPointer();
+    }
+    mainForm_ = nullptr;
+}
+
+LApplication* LApplication::Instance()
+{
+    return dynamic_cast<LApplication*>(QCoreApplication::instance());
+}
+
+void LApplication::SetTitle(const QString& title)
+{
+    title_ = title;
+    setApplicationDisplayName(title);
+}
+
+void LApplication::Adopt(std::unique_ptr<LForm> form, std::function<void()> clearPointer)
+{
+    if (mainForm_ == nullptr)
+        mainForm_ = form.get();
+    forms_.push_back(OwnedForm{std::move(form), std::move(clearPointer)});
+}
+
+void LApplication::RunCreate(LForm* form)
+{
+    if (form->OnCreate)
+        form->OnCreate(form);
+}
+
+int LApplication::Run()
+{
+    if (mainForm_ != nullptr)
+        mainForm_->Show();
+    return exec();
+}
+
+void LApplication::SetExceptionPresenter(ExceptionPresenter presenter)
+{
+    presenter_ = std::move(presenter);
+}
+
+QString LApplication::ExceptionMessage(const std::exception_ptr& error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
+    if (!message.isEmpty() && !message.endsWith(u'.'))
+        message += u'.';
+    return message;
+}
+
+void LApplication::HandleException(const std::exception_ptr& error)
+{
+    const QString message = ExceptionMessage(error);
+    LApplication* app = Instance();
+    if (app == nullptr || !app->presenter_) {
+        qWarning("Unhandled exception: %s", qPrintable(message));
+        return;
+    }
+    // The dialog itself may fail (or its handlers throw): that must not
+    // leave here either.
+    try {
+        app->presenter_(app->title_, message);
+    } catch (...) {
+        qWarning("The exception dialog failed for: %s", qPrintable(message));
+    }
+}
+
+bool LApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}

@@ -1,0 +1,155 @@
+#include "form.h"
+
+#include "application.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+QPointer<LForm> LForm::lastActive_;
+
+LForm::LForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+}
+
+LForm::~LForm() = default;
+
+void LForm::Show()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void LForm::ShowModal()
+{
+    if (isVisible())
+        throw LException("Cannot make a visible window modal");
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+    if (!isVisible())
+        setWindowModality(Qt::NonModal);
+}
+
+bool LForm::Close()
+{
+    return close();
+}
+
+void LForm::CenterOnMainForm()
+{
+    const LApplication* app = LApplication::Instance();
+    const LForm* main = app != nullptr ? app->MainForm() : nullptr;
+    if (main == nullptr || main == this || !main->isVisible())
+        return;
+    const QRect outer = main->frameGeometry();
+    QRect mine = frameGeometry();
+    mine.moveCenter(outer.center());
+    move(mine.topLeft());
+}
+
+bool LForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (lastActive_ != this) {
+            lastActive_ = this;
+            LGuard([this] {
+                if (OnActivate)
+                    OnActivate(this);
+            });
+        }
+    }
+    // The window's own event overrides (mouse, paint, keys of a derived
+    // form) are caught here, before their exception reaches the
+    // application's dispatch, which would have to unwind through Qt.
+    bool result = false;
+    if (!LGuard([&] { result = QWidget::event(event); }))
+        return true;
+    return result;
+}
+
+void LForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return; // restored from minimised: no new show
+    if (centerOnMainForm_)
+        CenterOnMainForm();
+    LGuard([this] {
+        if (OnShow)
+            OnShow(this);
+    });
+}
+
+void LForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && modalLoop_ != nullptr)
+        modalLoop_->quit();
+}
+
+void LForm::closeEvent(QCloseEvent* event)
+{
+    LCloseAction action = LCloseAction::Hide;
+    const bool ok = LGuard([&] {
+        if (OnClose)
+            OnClose(this, action);
+    });
+    if (!ok || action == LCloseAction::None) {
+        event->ignore();
+        return;
+    }
+    event->accept(); // hides; the window is not deleted
+    LApplication* app = LApplication::Instance();
+    // exit() rather than quit(): quit() would first close every window.
+    if (app != nullptr && app->MainForm() == this)
+        QCoreApplication::exit(0);
+}
+
+void LForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LGuard([this] {
+        if (OnResize)
+            OnResize(this);
+    });
+}
+
+void LForm::keyPressEvent(QKeyEvent* event)
+{
+    int key = LVirtualKey(*event);
+    if (OnKeyDown) {
+        const bool ok = LGuard([&] { OnKeyDown(this, key, event->modifiers()); });
+        if (!ok || key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LForm::wheelEvent(QWheelEvent* event)
+{
+    bool handled = false;
+    if (OnMouseWheel) {
+        const int delta = event->angleDelta().y();
+        const bool ok = LGuard([&] { OnMouseWheel(this, event->modifiers(), delta, handled); });
+        if (!ok)
+            handled = true;
+    }
+    if (handled)
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
+}

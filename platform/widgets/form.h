@@ -1,0 +1,84 @@
+// A top-level window of the editor. Windows are created hidden once at
+// start (LApplication::CreateForm) and never freed before the end: closing
+// one only hides it, and showing it again brings back the same object with
+// its state.
+//
+// Show() is the non-modal show: the window becomes visible, or comes to the
+// front (restored if minimised) when it already is. ShowModal() shows it
+// application-modal and runs a nested event loop until the window is
+// hidden or closed; timers and posted calls keep running in that loop.
+//
+// Hooks (each may stay empty; those raised from events run under LGuard):
+//   OnCreate   once, from LApplication::CreateForm, after the global
+//              instance pointer has been set;
+//   OnShow     each time the window goes from hidden to shown;
+//   OnActivate each time the window becomes the active window of the
+//              application after another one (not when the whole
+//              application comes back to the front with it);
+//   OnClose    on every close request (Close() or the frame's close box);
+//              the action starts as Hide, None refuses the close. Closing
+//              the application's main window ends the message loop.
+//   OnResize, OnKeyDown (keys that no control of the window took; the code
+//   as LVirtualKey, 0 consumes it), OnMouseWheel (steps of 120; set
+//   `handled` to swallow the wheel).
+#pragma once
+
+#include "control.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QEventLoop;
+
+enum class LCloseAction { None, Hide };
+
+class LForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit LForm(QWidget* parent = nullptr);
+    ~LForm() override;
+
+    std::function<void(LForm*)> OnCreate;
+    std::function<void(LForm*)> OnShow;
+    std::function<void(LForm*)> OnActivate;
+    std::function<void(LForm*, LCloseAction&)> OnClose;
+    std::function<void(LForm*)> OnResize;
+    std::function<void(LForm*, int& key, Qt::KeyboardModifiers)> OnKeyDown;
+    std::function<void(LForm*, Qt::KeyboardModifiers, int delta, bool& handled)> OnMouseWheel;
+
+    void Show();
+    // Throws LException when the window is already visible.
+    void ShowModal();
+    bool IsModal() const { return modalLoop_ != nullptr; }
+    // Asks to close: OnClose decides; returns true when the window closed.
+    bool Close();
+    void Hide() { hide(); }
+
+    // Centre the window on the application's main window each time it is
+    // shown from hidden.
+    void SetCenterOnMainForm(bool on) { centerOnMainForm_ = on; }
+
+    template <class T>
+    T* FindControl(const QString& name) const
+    {
+        return LFindControl<T>(this, name);
+    }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void CenterOnMainForm();
+
+    QEventLoop* modalLoop_ = nullptr;
+    bool centerOnMainForm_ = false;
+    static QPointer<LForm> lastActive_;
+};

@@ -1,0 +1,409 @@
+// Forms (creation order, hide-on-close, non-modal and modal shows, the
+// activation hook, control look-up), timers, and the application's
+// exception dialog.
+#include "bitmap_button.h"
+#include "call_queue.h"
+#include "edit.h"
+#include "form.h"
+#include "timer.h"
+#include "widgets_test_util.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+LForm* fmFirst = nullptr;
+
+// A window whose creation handler reaches the window through its own
+// global pointer, as the main window captions itself through fmMain.
+struct ProbeForm : LForm {
+    ProbeForm(ProbeForm*& pointer, std::vector<std::string>& log)
+    {
+        OnCreate = [&pointer, &log, this](LForm*) {
+            log.push_back(pointer == this ? "pointer set" : "pointer missing");
+            log.push_back(isVisible() ? "visible" : "hidden");
+        };
+    }
+};
+ProbeForm* fmProbeA = nullptr;
+ProbeForm* fmProbeB = nullptr;
+
+TEST_F(WidgetTest, CreateFormSetsTheGlobalPointerBeforeTheCreationHandler)
+{
+    LApplication* app = LApplication::Instance();
+    LForm* mainBefore = app->MainForm();
+    std::vector<std::string> log;
+    app->CreateForm(fmProbeA, fmProbeA, log);
+    app->CreateForm(fmProbeB, fmProbeB, log);
+    const std::vector<std::string> expected{"pointer set", "hidden", "pointer set", "hidden"};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(fmProbeA->isVisible());
+    // The first window ever created is the main window; later ones are not.
+    EXPECT_EQ(app->MainForm(), mainBefore != nullptr ? mainBefore : fmProbeA);
+    EXPECT_NE(app->MainForm(), fmProbeB);
+}
+
+TEST_F(WidgetTest, ClosingHidesTheWindowWhichComesBackWithItsState)
+{
+    LForm form;
+    auto* edit = new LEdit("", &form);
+    int shows = 0;
+    std::vector<LCloseAction> closes;
+    form.OnShow = [&](LForm*) { ++shows; };
+    form.OnClose = [&](LForm*, LCloseAction& action) { closes.push_back(action); };
+    form.Show();
+    edit->setText("typed");
+
+    EXPECT_TRUE(form.Close());
+    EXPECT_FALSE(form.isVisible());
+    form.Show();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(edit->text(), "typed");
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(closes, std::vector<LCloseAction>{LCloseAction::Hide});
+}
+
+TEST_F(WidgetTest, CloseHandlerCanRefuseAndAFailingOneRefusesToo)
+{
+    LForm form;
+    int mode = 0; // 0 refuse, 1 throw, 2 allow
+    form.OnClose = [&](LForm*, LCloseAction& action) {
+        if (mode == 0)
+            action = LCloseAction::None;
+        else if (mode == 1)
+            throw LException("cannot close");
+    };
+    form.Show();
+    EXPECT_FALSE(form.Close());
+    EXPECT_TRUE(form.isVisible());
+    mode = 1;
+    EXPECT_FALSE(form.Close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(shown, QStringList{"cannot close."});
+    mode = 2;
+    EXPECT_TRUE(form.Close());
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(WidgetTest, NonModalShowOfAVisibleWindowBringsItToTheFront)
+{
+    LForm editor;
+    LForm main;
+    int shows = 0;
+    editor.OnShow = [&](LForm*) { ++shows; };
+    editor.resize(100, 80);
+    main.resize(100, 80);
+    editor.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    main.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    editor.showMinimized();
+    editor.Show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+    EXPECT_FALSE(editor.isMinimized());
+    EXPECT_EQ(shows, 1);
+}
+
+TEST_F(WidgetTest, ActivationHookRunsWhenAnotherWindowOfTheApplicationWasActive)
+{
+    LForm a;
+    LForm b;
+    a.resize(100, 80);
+    b.resize(100, 80);
+    std::vector<std::string> log;
+    a.OnActivate = [&](LForm*) { log.push_back("a"); };
+    b.OnActivate = [&](LForm*) { log.push_back("b"); };
+    a.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    b.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    a.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    a.Show(); // already the active window: no new activation
+    PumpFor(20);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a"}));
+}
+
+TEST_F(WidgetTest, ModalShowRunsTimersAndPostedCallsUntilTheWindowCloses)
+{
+    LForm dialog;
+    dialog.resize(120, 60);
+    LTimer poll(&dialog, 20, LTimer::Mode::Repeating);
+    int polls = 0;
+    poll.OnTimer = [&](LTimer*) { ++polls; };
+    poll.Start();
+
+    LCallQueue queue;
+    bool replyHandled = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        queue.Post([&] { replyHandled = true; });
+    });
+
+    LTimer closer(&dialog, 10, LTimer::Mode::Repeating);
+    closer.OnTimer = [&](LTimer*) {
+        if (replyHandled && polls >= 3)
+            dialog.Close();
+    };
+    closer.Start();
+
+    int shows = 0;
+    dialog.OnShow = [&](LForm* f) {
+        ++shows;
+        EXPECT_TRUE(f->IsModal());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    dialog.ShowModal();
+    worker.join();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.IsModal());
+    EXPECT_TRUE(replyHandled);
+    EXPECT_GE(polls, 3);
+    EXPECT_EQ(shows, 1);
+}
+
+TEST_F(WidgetTest, ModalShowsNestAndHidingEndsThem)
+{
+    LForm outer;
+    LForm inner;
+    std::vector<std::string> log;
+    LTimer openInner(&outer, 10, LTimer::Mode::OneShot);
+    openInner.OnTimer = [&](LTimer*) {
+        log.push_back("inner opens");
+        inner.ShowModal();
+        log.push_back("inner returned");
+        outer.Hide();
+    };
+    LTimer hideInner(&inner, 10, LTimer::Mode::OneShot);
+    inner.OnShow = [&](LForm*) { hideInner.Start(); };
+    hideInner.OnTimer = [&](LTimer*) { inner.Hide(); };
+    openInner.Start();
+    outer.ShowModal();
+    log.push_back("outer returned");
+    EXPECT_EQ(log, (std::vector<std::string>{"inner opens", "inner returned", "outer returned"}));
+}
+
+TEST_F(WidgetTest, ModalShowOfAVisibleWindowIsRefused)
+{
+    LForm form;
+    form.Show();
+    EXPECT_THROW(form.ShowModal(), LException);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(WidgetTest, ControlsAreFoundByNameWithoutRegardToCaseAndByKind)
+{
+    LForm form;
+    auto* threshold = new LEdit("", &form);
+    threshold->setObjectName("edCompTHreshold");
+    auto* panel = new QWidget(&form);
+    auto* button = new LBitmapButton("1", panel);
+    button->setObjectName("rzbEq1");
+    EXPECT_EQ(form.FindControl<LEdit>("edCompThreshold"), threshold);
+    EXPECT_EQ(form.FindControl<LBitmapButton>("RZBEQ1"), button); // nested
+    EXPECT_EQ(form.FindControl<LBitmapButton>("edCompThreshold"), nullptr); // other kind
+    EXPECT_EQ(form.FindControl<LEdit>("edCompRatio"), nullptr);             // missing
+    LSetTag(button, 7);
+    EXPECT_EQ(LTag(button), 7);
+    EXPECT_EQ(LTag(threshold), 0);
+}
+
+TEST_F(WidgetTest, ClosingTheMainWindowEndsTheRunOnlyWhenItsHandlerAgrees)
+{
+    LApplication* app = LApplication::Instance();
+    LForm* mainForm = app->MainForm();
+    if (mainForm == nullptr)
+        mainForm = app->CreateForm(fmFirst);
+    bool confirmed = false;
+    int requests = 0;
+    mainForm->OnClose = [&](LForm*, LCloseAction& action) {
+        ++requests;
+        if (!confirmed)
+            action = LCloseAction::None;
+    };
+    // First request refused (no exit confirmation yet), second accepted.
+    LTimer ask(mainForm, 20, LTimer::Mode::Repeating);
+    ask.OnTimer = [&](LTimer*) {
+        mainForm->Close();
+        confirmed = true;
+    };
+    ask.Start();
+    LTimer watchdog(mainForm, 5000, LTimer::Mode::OneShot);
+    watchdog.OnTimer = [](LTimer*) { QCoreApplication::exit(1); };
+    watchdog.Start();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(requests, 2);
+    EXPECT_FALSE(mainForm->isVisible());
+    mainForm->OnClose = nullptr;
+}
+
+// Timers.
+
+TEST_F(WidgetTest, OneShotTimerIsDisabledWhenItsHandlerRunsAndMayStartAgain)
+{
+    LTimer timer(nullptr, 5, LTimer::Mode::OneShot);
+    std::vector<bool> enabledInHandler;
+    timer.OnTimer = [&](LTimer* t) {
+        enabledInHandler.push_back(t->Enabled());
+        if (enabledInHandler.size() == 1)
+            t->Start();
+    };
+    timer.Start();
+    PumpFor(150);
+    EXPECT_EQ(enabledInHandler, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(timer.Enabled());
+}
+
+TEST_F(WidgetTest, RepeatingTimerFiresUntilStoppedAndNotWithAZeroInterval)
+{
+    LTimer timer(nullptr, 5);
+    int fired = 0;
+    timer.OnTimer = [&](LTimer* t) {
+        if (++fired == 4)
+            t->Stop();
+    };
+    timer.Start();
+    PumpFor(200);
+    EXPECT_EQ(fired, 4);
+
+    LTimer idle(nullptr, 0);
+    idle.OnTimer = [&](LTimer*) { ++fired; };
+    idle.Start();
+    PumpFor(30);
+    EXPECT_EQ(fired, 4);
+    EXPECT_TRUE(idle.Enabled());
+}
+
+// Re-enabling a running timer must not move its firing; stopping and
+// starting again must.
+struct RestartCase {
+    const char* name;
+    bool stopFirst;
+    bool firesBeforeRestartDue;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TimerRestart : public WidgetTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(TimerRestart, EnablingARunningTimerNeitherRestartsNorAddsAFiring)
+{
+    const RestartCase& c = GetParam();
+    LTimer timer(nullptr, 400, LTimer::Mode::OneShot);
+    QElapsedTimer clock;
+    std::vector<qint64> firings;
+    timer.OnTimer = [&](LTimer*) { firings.push_back(clock.elapsed()); };
+    clock.start();
+    timer.Start();
+    QTimer::singleShot(200, [&] {
+        if (c.stopFirst)
+            timer.Stop();
+        timer.Start();
+    });
+    PumpFor(1000);
+    ASSERT_EQ(firings.size(), 1u);
+    // Not restarted: due at 400 ms; restarted at 200 ms: due at 600 ms.
+    if (c.firesBeforeRestartDue)
+        EXPECT_LT(firings[0], 560);
+    else
+        EXPECT_GE(firings[0], 590);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerRestart,
+                         ::testing::Values(RestartCase{"start_again", false, true},
+                                           RestartCase{"stop_then_start", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WidgetTest, TimerHandlerExceptionIsShownAndTheTimerGoesOn)
+{
+    LTimer timer(nullptr, 5);
+    int fired = 0;
+    timer.OnTimer = [&](LTimer* t) {
+        if (++fired == 1)
+            throw std::out_of_range("Range check error");
+        if (fired == 3)
+            t->Stop();
+    };
+    timer.Start();
+    EXPECT_TRUE(PumpUntil([&] { return fired == 3; }));
+    EXPECT_EQ(shown, QStringList{"Range check error."});
+}
+
+// The exception dialog.
+
+TEST(ExceptionMessage, AddsAFullStopToTheMessage)
+{
+    const struct {
+        std::exception_ptr error;
+        const char* text;
+    } cases[] = {
+        {std::make_exception_ptr(LException("'5-' is not a valid floating point value")),
+         "'5-' is not a valid floating point value."},
+        {std::make_exception_ptr(std::runtime_error("Already ends.")), "Already ends."},
+        {std::make_exception_ptr(std::runtime_error("")), ""},
+        {std::make_exception_ptr(42), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LApplication::ExceptionMessage(c.error), QString::fromUtf8(c.text));
+}
+
+TEST_F(WidgetTest, ExceptionOfAWindowsOwnEventOverrideIsShownAndTheWindowGoesOn)
+{
+    LApplication::Instance()->SetTitle("QK715 DSP PROCESSOR Editor V1.0");
+    struct Viewer : LForm {
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override
+        {
+            if (++presses == 1)
+                throw std::runtime_error("viewer failed");
+        }
+    };
+    Viewer viewer;
+    viewer.resize(60, 60);
+    viewer.Show();
+    QTest::mouseClick(&viewer, Qt::LeftButton);
+    QTest::mouseClick(&viewer, Qt::LeftButton);
+    EXPECT_EQ(viewer.presses, 2);
+    EXPECT_EQ(shown, QStringList{"viewer failed."});
+    EXPECT_EQ(titles.value(0), "QK715 DSP PROCESSOR Editor V1.0");
+}
+
+TEST_F(WidgetTest, ExceptionOfAPlainQtSlotIsCaughtWhereQtDispatchesTheEvent)
+{
+    // Code outside this layer (a socket or timer slot of a transport) has
+    // no guard of its own: the application's dispatch catches it.
+    QTimer timer;
+    int fired = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++fired == 1)
+            throw std::out_of_range("reply too short");
+        timer.stop();
+    });
+    timer.start(2);
+    EXPECT_TRUE(PumpUntil([&] { return fired == 2; }));
+    EXPECT_EQ(shown, QStringList{"reply too short."});
+}
+
+TEST_F(WidgetTest, GuardReportsWhetherTheHandlerRanThrough)
+{
+    EXPECT_TRUE(LGuard([] {}));
+    EXPECT_FALSE(LGuard([] { throw 7; }));
+    EXPECT_EQ(shown, QStringList{""});
+}
+
+} // namespace
