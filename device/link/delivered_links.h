@@ -37,6 +37,8 @@ protected:
 class LUsbProc final : public LUsb {
 public:
     LUsbProc(LLinkOwner* owner, std::uint8_t deviceId) : LUsb(owner, deviceId) {}
+    // The worker ends before any part of the object goes.
+    ~LUsbProc() override { Close(); }
 };
 
 class LNet : public LDeliveredLink {
@@ -48,4 +50,6 @@ protected:
 class LNetProc final : public LNet {
 public:
     LNetProc(LLinkOwner* owner, std::uint8_t deviceId) : LNet(owner, deviceId) {}
+    // The worker ends before any part of the object goes.
+    ~LNetProc() override { Close(); }
 };

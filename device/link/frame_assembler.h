@@ -12,7 +12,14 @@ public:
 
     explicit LFrameAssembler(Mode mode = Mode::Framed) : mode_(mode) {}
 
-    void SetMode(Mode mode) { mode_ = mode; }
+    // A change of mode drops what the old mode had collected: raw bytes are
+    // no start of a frame.
+    void SetMode(Mode mode)
+    {
+        if (mode != mode_)
+            frame_.clear();
+        mode_ = mode;
+    }
     Mode GetMode() const { return mode_; }
 
     // Feeds one byte; calls `complete` with every frame it completes.

@@ -13,14 +13,15 @@
 
 namespace {
 
-// The bytes of a frame that carry a password: [first, last).
+// The bytes of a frame that carry a password: [first, last). Only frames
+// long enough to carry one: a short answer of the same code shows as it is.
 std::pair<std::size_t, std::size_t> PasswordBytes(const std::uint8_t* bytes, std::size_t count)
 {
     if (count < 6 || bytes[0] != 0x10 || bytes[1] != 0x02)
         return {0, 0};
-    if (bytes[5] == code::CM_MCS_SET_LOCK)
+    if (bytes[5] == code::CM_MCS_SET_LOCK && bytes[4] >= 5)
         return {6, 10}; // four characters
-    if (bytes[5] == code::CM_MCS_PASS_SUBMIT)
+    if (bytes[5] == code::CM_MCS_PASS_SUBMIT && bytes[4] >= 6)
         return {7, 11}; // kind, then four characters
     return {0, 0};
 }
@@ -220,19 +221,11 @@ void LLinkCore::Close()
     }
     SignalWorker();
     cv_.notify_all();
-    if (worker_.joinable()) {
-        bool ended;
-        {
-            std::unique_lock lock(mutex_);
-            ended = cv_.wait_for(lock, kStopWait, [this] { return workerEnded_; });
-        }
-        if (!ended) {
-            LLinkOwner* owner = owner_;
-            QTimer::singleShot(0, QCoreApplication::instance(),
-                               [owner] { Guarded(owner, [owner] { owner->OnDeviceEvent(LINK_STOP_TIMEOUT, 0); }); });
-        }
-        worker_.join(); // never leave a running worker behind
-    }
+    // Never leave a running worker behind. (A worker that does not end in
+    // time is not reported: events of a closed transport are dropped, and
+    // its owner may be going away with it.)
+    if (worker_.joinable())
+        worker_.join();
     IoClose();
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
@@ -284,7 +277,10 @@ void LLinkCore::PostEvent(int code, int param)
 void LLinkCore::Log(const char* prefix, const LBytes& bytes)
 {
     std::string line = LogLine(prefix, bytes.data(), bytes.size());
-    PostToUi([this, line = std::move(line)] { Guarded(owner_, [&] { owner_->AddLogLine(line); }); });
+    PostToUi([this, line = std::move(line)] {
+        if (!closed_)
+            Guarded(owner_, [&] { owner_->AddLogLine(line); });
+    });
 }
 
 // ---- worker thread ---------------------------------------------------------------
@@ -296,6 +292,24 @@ std::uint8_t LLinkCore::BufferDeviceId() const
 }
 
 void LLinkCore::WorkerLoop()
+{
+    try {
+        RunWorker();
+    } catch (...) {
+        // The owner's write or an allocation failed: the link ends as a
+        // failed port does.
+        try {
+            PostEvent(LINK_WAIT_FAILED, BufferDeviceId());
+        } catch (...) {
+        }
+    }
+    std::lock_guard lock(mutex_);
+    workerEnded_ = true;
+    isOpen_ = false;
+    cv_.notify_all();
+}
+
+void LLinkCore::RunWorker()
 {
     for (;;) {
         LBytes toWrite;
@@ -356,10 +370,6 @@ void LLinkCore::WorkerLoop()
         }
         backlog_.insert(backlog_.end(), bytes.begin(), bytes.end());
     }
-    std::lock_guard lock(mutex_);
-    workerEnded_ = true;
-    isOpen_ = false;
-    cv_.notify_all();
 }
 
 void LLinkCore::OnTimeout()
@@ -449,7 +459,10 @@ void LLinkCore::SendNext()
     if (closeRequested_)
         return;
     if (sendQueue_.empty()) {
-        busy_ = false;
+        // A frame the handler sent (the link was idle: an unasked frame came
+        // in) is about to be written and keeps the link busy.
+        if (!writeRequested_)
+            busy_ = false;
         return;
     }
     responseStart_ = std::chrono::steady_clock::now();

@@ -49,7 +49,6 @@ public:
     static constexpr int kDefaultRetries = 2;
     static constexpr int kHeartbeatIntervalMs = 2000;
     static constexpr std::size_t kMaxFrame = 1024;
-    static constexpr auto kStopWait = std::chrono::milliseconds(5000);
 
     struct Params {
         int silentTimeouts = 0;       // timeouts after the last resend before LINK_NO_REPLY is posted
@@ -78,7 +77,8 @@ public:
     // until that handling has returned.
     static void Destroy(LLinkCore* link);
 
-    void SetTimeout(int ms) { replyTimeout_.store(ms); }
+    // At least 1 ms: a wait of 0 would spin, a negative one never end.
+    void SetTimeout(int ms) { replyTimeout_.store(ms < 1 ? 1 : ms); }
     int GetTimeout() const { return replyTimeout_.load(); }
     void SetRetries(int count) { retryLimit_.store(count); }
     void SetHeartbeatPaused(bool paused) { heartbeatPaused_ = paused; }
@@ -114,6 +114,7 @@ protected:
 
 private:
     void WorkerLoop();
+    void RunWorker();
     void OnTimeout();
     bool ProcessBacklog();
     std::uint8_t BufferDeviceId() const;

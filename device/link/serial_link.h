@@ -38,4 +38,6 @@ private:
 class LCommProc final : public LComm {
 public:
     LCommProc(LLinkOwner* owner, std::uint8_t deviceId) : LComm(owner, deviceId) {}
+    // The worker ends before any part of the object goes.
+    ~LCommProc() override { Close(); }
 };

@@ -56,8 +56,20 @@ LCallQueue::LCallQueue() : context_(std::make_unique<QObject>())
 
 LCallQueue::~LCallQueue()
 {
-    context_.reset(); // the notifier first, then its descriptor
-    ::close(wakeFd_);
+    *alive_ = false;
+    if (running_ == 0) {
+        context_.reset(); // the notifier first, then its descriptor
+        ::close(wakeFd_);
+        return;
+    }
+    // Destroyed by one of its own calls: the notifier that runs it goes
+    // once control is back in the event loop, its descriptor with it.
+    QObject* context = context_.release();
+    for (auto* notifier : context->findChildren<QSocketNotifier*>())
+        notifier->setEnabled(false);
+    const int fd = wakeFd_;
+    QObject::connect(context, &QObject::destroyed, [fd] { ::close(fd); });
+    context->deleteLater();
 }
 
 void LCallQueue::Post(std::function<void()> call)
@@ -72,16 +84,18 @@ void LCallQueue::Post(std::function<void()> call)
 
 void LCallQueue::RunPending()
 {
+    const std::shared_ptr<bool> alive = alive_;
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
     // A call may open a nested event loop; calls posted meanwhile wake this
     // again there, and the FIFO keeps their order either way.
+    ++running_;
     for (;;) {
         std::function<void()> call;
         {
             std::lock_guard lock(mutex_);
             if (calls_.empty())
-                return;
+                break;
             call = std::move(calls_.front());
             calls_.pop_front();
         }
@@ -92,5 +106,9 @@ void LCallQueue::RunPending()
         } catch (...) {
             Report(std::current_exception());
         }
+        call = nullptr;
+        if (!*alive)
+            return; // the call destroyed the queue
     }
+    --running_;
 }

@@ -6,9 +6,8 @@
 // waiting thread is woken through an eventfd that its event loop watches.
 // Nothing crosses threads inside Qt's event queue, so a thread checker sees
 // every hand-over. Calls run also inside nested event loops (modal dialogs).
-// Destroying the queue (on its own thread) drops the calls not yet run; no
-// thread may post to it from then on, and none of its own calls may destroy
-// it.
+// Destroying the queue (on its own thread, also from inside one of its own
+// calls) drops the calls not yet run; no thread may post to it from then on.
 #pragma once
 
 #include <deque>
@@ -41,6 +40,10 @@ private:
 
     std::unique_ptr<QObject> context_;
     int wakeFd_ = -1;
+    // Cleared by the destructor; a running call's caller checks it before it
+    // touches the queue again.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int running_ = 0; // calls of this queue on the stack
     std::mutex mutex_;
     std::deque<std::function<void()>> calls_;
 };

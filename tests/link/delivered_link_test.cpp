@@ -176,7 +176,7 @@ TYPED_TEST(DeliveredLinkTest, AFrameOnItsWayCanNoLongerBeReplaced)
 TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
 {
     this->OpenLink();
-    this->link->SetTimeout(100);
+    this->link->SetTimeout(150);
     this->link->SetRetries(3);
     const LBytes frame = CM_MCS_CMD(7, code::CM_MCS_CONNECT).Serialize();
     this->link->Send(frame, true);
@@ -188,10 +188,11 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
         EXPECT_EQ(w.bytes, frame);
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, 7);
-    // Three resends and then five silent timeouts: about 800 ms.
+    // Three resends, four silent timeouts, the report at the fifth: eight
+    // timeouts (a silent timeout more or less would be 150 ms off).
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - writes[0].at).count();
-    EXPECT_GE(ms, 750);
-    EXPECT_LE(ms, 1600);
+    EXPECT_GE(ms, 8 * 150 - 75);
+    EXPECT_LE(ms, 8 * 150 + 75);
 }
 
 TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)
@@ -354,16 +355,98 @@ TYPED_TEST(DeliveredLinkTest, DestroyedFromANestedLoopInsideTheHandler)
 
 TYPED_TEST(DeliveredLinkTest, EventsOfAClosedTransportAreDropped)
 {
+    // Two links report a missing reply while the UI loop does not run; the
+    // one closed before the report is delivered stays silent, the other
+    // shows that a report was indeed on its way.
+    FakeOwner controlOwner;
+    LLinkPtr<TypeParam> control(new TypeParam(&controlOwner, 1));
+    ASSERT_TRUE(control->Open());
     this->OpenLink();
-    this->link->SetTimeout(20);
-    this->link->SetRetries(0);
-    this->link->Send(Gain(4, 1), true);
-    // Let the worker post its missing-reply report without running the UI
-    // loop, then close before the report is delivered.
+    for (LLinkCore* l : {static_cast<LLinkCore*>(this->link.get()), static_cast<LLinkCore*>(control.get())}) {
+        l->SetTimeout(20);
+        l->SetRetries(0);
+        l->Send(Gain(4, 1), true);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     this->link->Close();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return controlOwner.EventCount() > 0; }, 2000));
+    PumpFor(50);
     EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// The owner ends the link while it handles the link's own event (a failed
+// connect try does), also from a modal loop opened there.
+TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)
+{
+    for (const bool nestedLoop : {false, true}) {
+        SCOPED_TRACE(nestedLoop ? "from a nested loop" : "directly");
+        FakeOwner owner;
+        LLinkPtr<TypeParam> link(new TypeParam(&owner, 1));
+        ASSERT_TRUE(link->Open());
+        link->SetTimeout(10);
+        link->SetRetries(0);
+        int events = 0;
+        owner.onEvent = [&](int) {
+            ++events;
+            if (!nestedLoop) {
+                link.reset();
+                return;
+            }
+            QEventLoop loop;
+            QTimer::singleShot(10, [&] { link.reset(); });
+            QTimer::singleShot(60, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        link->Send(Gain(4, 1), true);
+        ASSERT_TRUE(PumpUntil([&] { return !link; }, 3000));
+        PumpFor(100);
+        EXPECT_EQ(events, 1);
+    }
+}
+
+// A frame that comes unasked while the link is idle is handed over; when
+// its handler sends, that frame keeps the link busy until answered.
+TYPED_TEST(DeliveredLinkTest, AFrameSentForAnUnaskedFrameAwaitsItsReply)
+{
+    this->OpenLink();
+    this->link->SetTimeout(2000);
+    const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
+    this->link->Send(Level(), true); // a first exchange: replies are frames from now on
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 2000));
+    this->link->FeedReceived(ack.data(), ack.size());
+    ASSERT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 2000));
+
+    bool sent = false;
+    this->owner.onFrame = [&](const LBytes&) {
+        if (!sent) {
+            sent = true;
+            this->link->Send(Gain(4, 1), true);
+        }
+    };
+    this->link->FeedReceived(ack.data(), ack.size()); // unasked
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 2000));
+    PumpFor(30);
+    EXPECT_TRUE(this->link->IsBusy());
+    this->link->Send(Gain(5, 1), true); // must wait for the reply
+    PumpFor(50);
+    EXPECT_EQ(this->owner.WriteCount(), 2u);
+    this->link->FeedReceived(ack.data(), ack.size());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3; }, 2000));
+}
+
+// Bytes that came before the first frame was sent are no start of a reply.
+TYPED_TEST(DeliveredLinkTest, GarbageBeforeTheFirstSendDoesNotSpoilTheReplies)
+{
+    this->OpenLink();
+    const LBytes garbage(30, 0x03);
+    this->link->FeedReceived(garbage.data(), garbage.size());
+    PumpFor(30);
+    this->link->Send(Gain(4, 1), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 2000));
+    const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
+    this->link->FeedReceived(ack.data(), ack.size());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    EXPECT_EQ(this->owner.Frames()[0], ack);
 }
 
 TYPED_TEST(DeliveredLinkTest, ManySendsNeverPutTwoFramesOnTheWire)

@@ -64,6 +64,8 @@ public:
     std::function<void(const LBytes&)> onWrite;
     // Called on the UI thread with every reply handed over.
     std::function<void(const LBytes&)> onFrame;
+    // Called on the UI thread with every event, after it is recorded.
+    std::function<void(int)> onEvent;
 
     void OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) override
     {
@@ -79,8 +81,12 @@ public:
     void OnDeviceEvent(int code, int param) override
     {
         EXPECT_UI_THREAD();
-        std::lock_guard lock(mutex_);
-        events_.push_back({code, param, Clock::now()});
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back({code, param, Clock::now()});
+        }
+        if (onEvent)
+            onEvent(code);
     }
     void WriteUsbReport(const std::uint8_t* frame, std::size_t count) override { Written(frame, count); }
     void WriteNetFrame(const std::uint8_t* frame, std::size_t count) override { Written(frame, count); }

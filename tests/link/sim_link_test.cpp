@@ -161,7 +161,7 @@ TYPED_TEST(StreamSimLinkTest, SplitRepliesAndGarbageBetweenThemStillArriveWhole)
 // and after (retries + 5) on USB and the network.
 TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
 {
-    constexpr int kTimeout = 40;
+    constexpr int kTimeout = 150;
     constexpr int kRetries = 1;
     this->Processor().SetSilent(true);
     this->Link()->SetTimeout(kTimeout);
@@ -174,8 +174,9 @@ TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
     EXPECT_EQ(events[0].param, kId);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - sent).count();
     const int expected = (kRetries + 1 + TypeParam::kSilentTimeouts) * kTimeout;
-    EXPECT_GE(elapsed, expected - 5);
-    EXPECT_LT(elapsed, expected + 1500);
+    // One timeout more or less would be kTimeout off.
+    EXPECT_GE(elapsed, expected - kTimeout / 2);
+    EXPECT_LE(elapsed, expected + kTimeout / 2);
     EXPECT_EQ(this->Processor().Received().size(), std::size_t(kRetries + 1));
 }
 

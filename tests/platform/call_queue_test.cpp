@@ -101,6 +101,20 @@ TEST(CallQueue, AThrowingCallIsReportedAndDoesNotStopTheOnesAfterIt)
     EXPECT_EQ(reported, std::vector<std::string>{"handler failed"});
 }
 
+TEST(CallQueue, ACallMayDestroyItsOwnQueue)
+{
+    auto* queue = new LCallQueue;
+    int ran = 0;
+    queue->Post([&] {
+        ++ran;
+        delete queue;
+    });
+    queue->Post([&] { ++ran; }); // dropped with the queue
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(ran, 1);
+}
+
 TEST(CallQueue, CallsNotYetRunAreDroppedWithTheQueue)
 {
     auto ran = std::make_shared<int>(0);
