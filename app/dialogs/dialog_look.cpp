@@ -1,0 +1,100 @@
+#include "dialog_look.h"
+
+#include "bitmap_button.h"
+#include "label.h"
+#include "theme.h"
+
+#include <QPainter>
+
+namespace LDialogLook {
+
+QFont MessageFont()
+{
+    QFont font;
+    font.setPixelSize(15);
+    return font;
+}
+
+LBitmapButton* NewButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* button = new LBitmapButton(caption, parent);
+    button->setObjectName(name);
+    button->resize(kButtonWidth, kButtonHeight);
+    QFont font = button->font();
+    font.setPixelSize(14);
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void PlaceFooterButtons(QWidget* form, std::initializer_list<QWidget*> buttons)
+{
+    const int y = form->height() - kFooterHeight + (kFooterHeight - kButtonHeight) / 2;
+    int x = form->width() - kMargin - static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) + kButtonGap;
+    for (QWidget* button : buttons) {
+        button->setGeometry(x, y, kButtonWidth, kButtonHeight);
+        button->raise();
+        x += kButtonWidth + kButtonGap;
+    }
+}
+
+} // namespace LDialogLook
+
+LDialogFooter::LDialogFooter(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LDialogFooter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), LTheme::kPanel);
+    p.setPen(QColor(0x14, 0x17, 0x1b));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(QColor(255, 255, 255, 14));
+    p.drawLine(0, 1, width(), 1);
+}
+
+LDialogBadge::LDialogBadge(QChar glyph, QWidget* parent) : QWidget(parent), glyph_(glyph)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LDialogBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    QColor fill = LTheme::kAccent;
+    fill.setAlpha(40);
+    p.setPen(QPen(LTheme::kAccent, 2));
+    p.setBrush(fill);
+    p.drawEllipse(r);
+    QFont font = p.font();
+    font.setPixelSize(qRound(r.height() * 0.55));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(LTheme::kAccent);
+    p.drawText(r, Qt::AlignCenter, QString(glyph_));
+}
+
+LMessageForm::LMessageForm(QChar badge, const QString& labelName)
+{
+    using namespace LDialogLook;
+    setFixedSize(kWidth, kHeight);
+    SetCenterOnMainForm(true);
+
+    auto* icon = new LDialogBadge(badge, this);
+    icon->setGeometry(kMargin + 4, 30, 44, 44);
+
+    messageLabel_ = new LLabel(QString(), this);
+    messageLabel_->setObjectName(labelName);
+    messageLabel_->setFont(MessageFont());
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int left = kMargin + 4 + 44 + 18;
+    messageLabel_->setGeometry(left, 18, kWidth - left - kMargin, kHeight - kFooterHeight - 30);
+
+    auto* footer = new LDialogFooter(this);
+    footer->setGeometry(0, kHeight - kFooterHeight, kWidth, kFooterHeight);
+}

@@ -1,0 +1,23 @@
+// The global instance pointers of the editor's windows: empty until the
+// window's creation begins, then the window until the program ends.
+#pragma once
+
+class TfmMain;
+class TfmHidData;
+class TfmMemo;
+class TfmAbout;
+class TfmRs232Code;
+class TfmRs232CodeEnglish;
+class TfmExit;
+class TfmInformation;
+class TfmPeqRst;
+
+extern TfmMain* fmMain;
+extern TfmHidData* fmHidData;
+extern TfmMemo* fmMemo;
+extern TfmAbout* fmAbout;
+extern TfmRs232Code* fmRs232Code;
+extern TfmRs232CodeEnglish* fmRs232CodeEnglish;
+extern TfmExit* fmExit;
+extern TfmInformation* fmInformation;
+extern TfmPeqRst* fmPeqRst;

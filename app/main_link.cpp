@@ -1,0 +1,308 @@
+// The main window's side of the transports: the one way a command leaves the
+// editor, the settings forwarded to the open transport, the writes the USB
+// and network workers call, the HID controller's and the client socket's
+// events, the routing of replies and transport events, and the traffic-log
+// lines.
+#include "main_window.h"
+
+#include "application.h"
+#include "bitmap_button.h"
+#include "label.h"
+#include "usb_report.h"
+#include "window_lists.h"
+
+#include <QAction>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint16_t kProcessorVendor = 0x0168;
+constexpr std::uint16_t kProcessorProduct = 0x0821;
+
+bool IsProcessor(const LHidDeviceInfo& info)
+{
+    return info.vendorId == kProcessorVendor && info.productId == kProcessorProduct;
+}
+
+QString AddressText(quint32 word)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(word & 0xFF)
+        .arg((word >> 8) & 0xFF)
+        .arg((word >> 16) & 0xFF)
+        .arg((word >> 24) & 0xFF);
+}
+
+} // namespace
+
+// ---- Commands and settings of the open transport ------------------------------------
+
+void TfmMain::SendCommand(const LCmd& cmd, bool noCoalesce, int mode)
+{
+    LLinkCore* link = commProc ? static_cast<LLinkCore*>(commProc.get())
+                    : usbProc  ? static_cast<LLinkCore*>(usbProc.get())
+                    : netProc  ? static_cast<LLinkCore*>(netProc.get())
+                               : nullptr;
+    if (link)
+        link->Send(cmd.Serialize(mode), noCoalesce);
+}
+
+namespace {
+template <typename Fn>
+void ForOpenTransport(TfmMain& w, Fn&& fn)
+{
+    if (w.commProc)
+        fn(*w.commProc);
+    else if (w.usbProc)
+        fn(*w.usbProc);
+    else if (w.netProc)
+        fn(*w.netProc);
+}
+} // namespace
+
+void TfmMain::SetLinkTimeout(int ms)
+{
+    ForOpenTransport(*this, [ms](LLinkCore& link) { link.SetTimeout(ms); });
+}
+
+void TfmMain::SetLinkRetries(int count)
+{
+    ForOpenTransport(*this, [count](LLinkCore& link) { link.SetRetries(count); });
+}
+
+void TfmMain::SetHeartbeatPaused(bool paused)
+{
+    ForOpenTransport(*this, [paused](LLinkCore& link) { link.SetHeartbeatPaused(paused); });
+}
+
+void TfmMain::SetDeviceId(int id)
+{
+    if (id < 1 || id > 254)
+        return;
+    deviceId = id;
+    lbShowIdNumber->setText(QStringLiteral("ID : ") + QString::number(id));
+    ForOpenTransport(*this, [id](LLinkCore& link) { link.SetDeviceId(static_cast<std::uint8_t>(id)); });
+}
+
+// ---- Opening and closing the transports ---------------------------------------------------
+
+bool TfmMain::OpenComTransport(const std::string& path)
+{
+    CloseTransport();
+    commProc.reset(new LCommProc(this, GetDeviceId()));
+    if (commProc->Open(path, 115200, 8, kParityNone, kOneStopBit))
+        return true;
+    commProc.reset();
+    return false;
+}
+
+bool TfmMain::OpenUsbTransport()
+{
+    CloseTransport();
+    if (!hidDevice)
+        return false;
+    usbProc.reset(new LUsbProc(this, GetDeviceId()));
+    if (usbProc->Open())
+        return true;
+    usbProc.reset();
+    return false;
+}
+
+bool TfmMain::OpenNetTransport()
+{
+    CloseTransport();
+    netProc.reset(new LNetProc(this, GetDeviceId()));
+    if (netProc->Open())
+        return true;
+    netProc.reset();
+    return false;
+}
+
+void TfmMain::ConnectClientSocket()
+{
+    ClientSocket->abort();
+    ClientSocket->connectToHost(QHostAddress(AddressText(deviceIp)), devicePort);
+    ClientSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void TfmMain::CloseTransport()
+{
+    // Destroy defers the deletion while a reply of the transport is being
+    // handled further up the stack.
+    commProc.reset();
+    usbProc.reset();
+    netProc.reset();
+}
+
+void TfmMain::ReopenHidDevice()
+{
+    if (!hidDevice)
+        return;
+    HidCtl->CheckIn(hidDevice);
+    SetHidDevice(HidCtl->CheckOut(hidDeviceIndex));
+}
+
+void TfmMain::SetHidDevice(LHidDevicePtr device)
+{
+    std::lock_guard lock(hidDeviceMutex_);
+    hidDevice = std::move(device);
+}
+
+LHidDevicePtr TfmMain::HidDeviceForWorker() const
+{
+    std::lock_guard lock(hidDeviceMutex_);
+    return hidDevice;
+}
+
+// ---- Writes of the workers ----------------------------------------------------------------
+
+void TfmMain::WriteUsbReport(const std::uint8_t* frame, std::size_t count)
+{
+    // Worker thread. The device handle is read once: the UI thread may drop
+    // its own reference meanwhile, this copy keeps the device alive.
+    const LHidDevicePtr device = HidDeviceForWorker();
+    if (!device)
+        return;
+    const std::vector<std::uint8_t> report =
+        UsbOutputReport({frame, count}, device->OutputReportLength());
+    if (report.empty())
+        return;
+    device->Write(report);
+    const std::string line = LogLine("USB W 00  ", frame, count);
+    uiCalls_.Post([this, line] {
+        if (usbProc && MonitorVisible())
+            AddMonitorLine(QString::fromStdString(line));
+    });
+}
+
+void TfmMain::WriteNetFrame(const std::uint8_t* frame, std::size_t count)
+{
+    // Worker thread: the socket lives on the UI thread, so the frame is
+    // written there, in order, and remembered there for a repeat.
+    LBytes bytes(frame, frame + count);
+    uiCalls_.Post([this, bytes = std::move(bytes)] {
+        if (bytes.size() <= lastNetFrame.size()) {
+            std::copy(bytes.begin(), bytes.end(), lastNetFrame.begin());
+            lastNetLength = static_cast<std::uint8_t>(bytes.size());
+        }
+        ClientSocket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        if (netProc && MonitorVisible())
+            AddMonitorLine(QString::fromStdString(LogLine("NET W ", bytes.data(), bytes.size())));
+    });
+}
+
+void TfmMain::AddLogLine(const std::string& line)
+{
+    // Lines the serial transport makes ("COM W ", "COM R ").
+    if (commProc && MonitorVisible())
+        AddMonitorLine(QString::fromStdString(line));
+}
+
+// ---- HID controller and client socket ------------------------------------------------------
+
+void TfmMain::HidCtlEnumerate(const LHidDeviceInfo& info, int index)
+{
+    if (!IsProcessor(info) || hidDevice)
+        return;
+    if (LHidDevicePtr device = HidCtl->CheckOut(index)) {
+        SetHidDevice(device);
+        hidDeviceIndex = index;
+        lbStatus->setText(QStringLiteral("Detect HID"));
+    }
+}
+
+void TfmMain::HidCtlDeviceChange() { HidCtl->Enumerate(); }
+
+void TfmMain::HidCtlDeviceUnplug(const LHidDevicePtr& device)
+{
+    if (!device || !IsProcessor(device->Info()))
+        return;
+    if (device == hidDevice)
+        SetHidDevice(nullptr);
+    HidCtl->CheckIn(device);
+    if (isVisible() && lbStatus->text() == QStringLiteral("Detect HID"))
+        lbStatus->setText(QStringLiteral("OffLine"));
+    if (usbProc)
+        tmLinkBroken->Start();
+}
+
+void TfmMain::HidCtlDeviceData(const LHidDevicePtr&, quint8 reportId, const QByteArray& data)
+{
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                              std::size_t(data.size()));
+    // A report carries one frame right after its ID; a length byte that
+    // claims more than the report holds refuses the report.
+    const auto frame = FrameInUsbReport(bytes);
+    if (!frame)
+        return;
+    if (usbProc)
+        usbProc->FeedReceived(frame->data(), frame->size());
+    if (usbProc && MonitorVisible()) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "USB R %02X  ", reportId);
+        AddMonitorLine(QString::fromStdString(LogLine(prefix, frame->data(), frame->size())));
+    }
+}
+
+void TfmMain::HidCtlDeviceDataError(const LHidDevicePtr&, const QString& message)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(), QStringLiteral("READ ERROR: ") + message,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TfmMain::ClientSocketRead()
+{
+    const QByteArray bytes = ClientSocket->read(100);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const std::size_t count = std::size_t(bytes.size());
+    if (netProc && MonitorVisible()) {
+        const std::size_t shown = count > 4 ? std::min<std::size_t>(count, std::size_t(data[4]) + 8) : count;
+        AddMonitorLine(QString::fromStdString(LogLine("NET R ", data, shown)));
+    }
+    if (netProc && count > 5) {
+        netProc->FeedReceived(data, count);
+    } else if (netProc && netProc->IsBusy() && lastNetLength > 0) {
+        // A short read asks for the last frame again: only while that frame
+        // still awaits its reply on this connection.
+        ClientSocket->write(reinterpret_cast<const char*>(lastNetFrame.data()), lastNetLength);
+        if (MonitorVisible())
+            AddMonitorLine(
+                QString::fromStdString(LogLine("NET RW ", lastNetFrame.data(), lastNetLength)));
+    }
+    // More may have arrived than one read takes.
+    if (ClientSocket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this] { LGuard([&] { ClientSocketRead(); }); }, Qt::QueuedConnection);
+}
+
+// ---- Replies and events ----------------------------------------------------------------------
+
+void TfmMain::OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) { DispatchReply(frame, responseMs); }
+
+void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
+{
+    const LCmd reply(frame, kFramed);
+    emit ReplyDispatched(reply, responseMs);
+}
+
+void TfmMain::OnDeviceEvent(int code, int)
+{
+    if (code == LINK_NO_REPLY && connecting) {
+        CloseTransport();
+        LWindowLists::Get().ReportTry(0);
+    }
+    if (connected) {
+        Disconnect();
+        LWindowLists::Get().LinkLost();
+        LWindowLists::Get().ShowConnectDialog();
+    }
+}
+
+void TfmMain::OnHandlerException(const std::string& what)
+{
+    LApplication::HandleException(std::make_exception_ptr(LException(what)));
+}

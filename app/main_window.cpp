@@ -1,0 +1,469 @@
+#include "main_window.h"
+
+#include "about_dialog.h"
+#include "application.h"
+#include "exit_dialog.h"
+#include "hid_data.h"
+#include "rs232_code_viewer.h"
+#include "bitmap_button.h"
+#include "constants.h"
+#include "label.h"
+#include "text_table.h"
+#include "window_lists.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+// The address as the window keeps it: first octet in the lowest byte.
+quint32 AddressWord(const QString& text)
+{
+    const quint32 host = QHostAddress(text).toIPv4Address(); // first octet highest
+    return ((host >> 24) & 0xFF) | ((host >> 8) & 0xFF00) | ((host << 8) & 0xFF0000) | ((host << 24) & 0xFF000000u);
+}
+
+} // namespace
+
+TfmMain::TfmMain(LHidBackend* hidBackend)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    hidController_ = hidBackend ? std::make_unique<LHidController>(*hidBackend) : std::make_unique<LHidController>();
+    HidCtl = hidController_.get();
+    ClientSocket = new QTcpSocket(this);
+    ClientSocket->setObjectName(QStringLiteral("ClientSocket"));
+
+    auto makeTimer = [this](const char* name, int ms) {
+        auto* timer = new LTimer(this, ms, LTimer::Mode::OneShot);
+        timer->setObjectName(QString::fromLatin1(name));
+        return timer;
+    };
+    tmStartConnect = makeTimer("tmStartConnect", 300);
+    tmSplashOff = makeTimer("tmSplashOff", 10);
+    tmDisconnect = makeTimer("tmDisconnect", 300);
+    tmLinkBroken = makeTimer("tmLinkBroken", 300);
+    tmOpenDoc = makeTimer("tmOpenDoc", 10);
+    tmStartConnect->OnTimer = [this](LTimer*) { tmStartConnectTimer(); };
+    tmSplashOff->OnTimer = [this](LTimer*) { tmSplashOffTimer(); };
+    tmDisconnect->OnTimer = [this](LTimer*) { tmDisconnectTimer(); };
+    tmLinkBroken->OnTimer = [this](LTimer*) { tmLinkBrokenTimer(); };
+    tmOpenDoc->OnTimer = [this](LTimer*) { tmOpenDocTimer(); };
+
+    BuildLayout();
+
+    connect(HidCtl, &LHidController::DeviceEnumerated, this,
+            [this](const LHidDeviceInfo& info, int index) { LGuard([&] { HidCtlEnumerate(info, index); }); });
+    connect(HidCtl, &LHidController::DeviceChange, this, [this] { LGuard([&] { HidCtlDeviceChange(); }); });
+    connect(HidCtl, &LHidController::DeviceUnplug, this,
+            [this](const LHidDevicePtr& device) { LGuard([&] { HidCtlDeviceUnplug(device); }); });
+    connect(HidCtl, &LHidController::DeviceData, this,
+            [this](const LHidDevicePtr& device, quint8 reportId, const QByteArray& data) {
+                LGuard([&] { HidCtlDeviceData(device, reportId, data); });
+            });
+    connect(HidCtl, &LHidController::DeviceDataError, this,
+            [this](const LHidDevicePtr& device, const QString& message) {
+                LGuard([&] { HidCtlDeviceDataError(device, message); });
+            });
+    connect(ClientSocket, &QTcpSocket::readyRead, this, [this] { LGuard([&] { ClientSocketRead(); }); });
+
+    OnCreate = [this](LForm*) { FormCreate(); };
+    OnShow = [this](LForm*) { FormShow(); };
+    OnClose = [this](LForm*, LCloseAction& action) { FormClose(action); };
+}
+
+TfmMain::~TfmMain()
+{
+    CloseTransport();
+    if (hidDevice)
+        HidCtl->CheckIn(hidDevice);
+    hidDevice.reset();
+    if (fmMain == this)
+        fmMain = nullptr;
+}
+
+// ---- Layout ---------------------------------------------------------------------
+
+void TfmMain::BuildLayout()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    BuildMenus();
+    root->setMenuBar(menuBar_);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pnTopBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+
+    rzbMenuLink = new LBitmapButton(QString(), bar);
+    rzbMenuLink->setObjectName(QStringLiteral("rzbMenuLink"));
+    rzbMenuLink->SetKind(LBitmapButton::Kind::Push);
+    rzbMenuLink->setMinimumWidth(96);
+    rzbMenuLink->OnClick = [this](LBitmapButton*) { rzbMenuLinkClick(); };
+    row->addWidget(rzbMenuLink);
+
+    lbPstNum = new LLabel(QString(), bar);
+    lbPstNum->setObjectName(QStringLiteral("lbPstNum"));
+    row->addWidget(lbPstNum);
+    row->addStretch(1);
+
+    lbLinkPort = new LLabel(QString(), bar);
+    lbLinkPort->setObjectName(QStringLiteral("lbLinkPort"));
+    row->addWidget(lbLinkPort);
+
+    lbStatus = new LLabel(QString(), bar);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setText(QStringLiteral("OffLine"));
+    lbStatus->hide();
+    lbShowIdNumber = new LLabel(QString(), bar);
+    lbShowIdNumber->setObjectName(QStringLiteral("lbShowIdNumber"));
+    lbShowIdNumber->hide();
+
+    root->addWidget(bar);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("pnBody"));
+    body->setMinimumSize(1000, 600);
+    root->addWidget(body, 1);
+}
+
+QAction* TfmMain::AddItem(QMenu* menu, const char* name, const QString& text)
+{
+    auto* item = menu->addAction(text);
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+void TfmMain::BuildMenus()
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MainMenu"));
+
+    auto* file = menuBar_->addMenu(QString());
+    file->menuAction()->setObjectName(QStringLiteral("File"));
+    AddItem(file, "Open", {});
+    AddItem(file, "Save", {});
+    file->addSeparator();
+    AddItem(file, "Upload", {});
+    AddItem(file, "Download", {});
+    AddItem(file, "FactoryDefault", {})->setVisible(false);
+    file->addSeparator();
+    connect(AddItem(file, "Exit", {}), &QAction::triggered, this, [this] { LGuard([&] { ExitClick(); }); });
+
+    auto* setting = menuBar_->addMenu(QString());
+    setting->menuAction()->setObjectName(QStringLiteral("Setting"));
+    AddItem(setting, "BlockDiagram", {})->setVisible(false);
+    auto* connectMenu = setting->addMenu(QString());
+    connectMenu->menuAction()->setObjectName(QStringLiteral("Connect"));
+    connectMenu->menuAction()->setVisible(false);
+    AddItem(connectMenu, "Connected", {})->setVisible(false);
+    AddItem(setting, "ConnectHelp", {})->setVisible(false);
+    AddItem(setting, "Lock", {});
+    AddItem(setting, "LockSetup", {})->setVisible(false);
+    AddItem(setting, "SettingID", {})->setVisible(false);
+    AddItem(setting, "NetworkSetup", {})->setVisible(false);
+    AddItem(setting, "TestTone", {});
+    AddItem(setting, "Link", {})->setVisible(false);
+    AddItem(setting, "Copy", {})->setVisible(false);
+    AddItem(setting, "ChNameList", {});
+
+    auto* languageMenu = menuBar_->addMenu(QString());
+    languageMenu->menuAction()->setObjectName(QStringLiteral("LanguageSel"));
+    const struct {
+        const char* name;
+        int tag;
+        bool visible;
+    } languages[] = {{"ChineseSimplified", 0, true}, {"ChineseTraditional", 1, false}, {"English", 2, true}};
+    for (const auto& l : languages) {
+        QAction* item = AddItem(languageMenu, l.name, {});
+        item->setCheckable(true);
+        item->setVisible(l.visible);
+        LSetTag(item, l.tag);
+        connect(item, &QAction::triggered, this, [this, item] { LGuard([&] { LanguageClick(item); }); });
+    }
+
+    auto* help = menuBar_->addMenu(QString());
+    help->menuAction()->setObjectName(QStringLiteral("Help"));
+    connect(AddItem(help, "Rs232Code", {}), &QAction::triggered, this, [this] { LGuard([&] { Rs232CodeClick(); }); });
+    connect(AddItem(help, "About", {}), &QAction::triggered, this, [this] { LGuard([&] { AboutClick(); }); });
+    AddItem(help, "MemoShow", QStringLiteral("Memo Show"))->setVisible(false);
+    AddItem(help, "HidData", QStringLiteral("HidData"))->setVisible(false);
+}
+
+// ---- Life cycle -------------------------------------------------------------------
+
+void TfmMain::FormCreate()
+{
+    const QString product = QString::fromLatin1(kProductTitle.data(), qsizetype(kProductTitle.size()));
+    setWindowTitle(product + QLatin1Char(' ') +
+                   QString::fromLatin1(kProductVersion.data(), qsizetype(kProductVersion.size())));
+    setToolTip(product);
+    SetDeviceId(1);
+    lbLinkPort->clear();
+    language = kLanguageEnglish;
+    for (const char* name : {"ChineseSimplified", "ChineseTraditional"})
+        if (auto* item = LFindControl<QAction>(this, QString::fromLatin1(name)))
+            item->setChecked(false);
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("English")))
+        item->setChecked(true);
+    ApplyLanguage();
+    model_ = std::make_unique<LUnitControl>(this);
+    unitControl = model_.get();
+    deviceIp = AddressWord(
+        QString::fromLatin1(kDefaultDeviceAddress.data(), qsizetype(kDefaultDeviceAddress.size())));
+    HidCtl->Enumerate();
+    tmStartConnect->Start();
+}
+
+void TfmMain::FormShow()
+{
+    tmSplashOff->Start();
+    LWindowLists::Get().RefreshAllWindows();
+}
+
+void TfmMain::FormClose(LCloseAction& action)
+{
+    if (!exitConfirmed) {
+        action = LCloseAction::None;
+        if (fmExit)
+            fmExit->Show(); // without waiting: only its OK ends the program
+        return;
+    }
+    CloseTransport();
+}
+
+void TfmMain::rzbMenuLinkClick()
+{
+    rzbMenuLink->setEnabled(false);
+    QAction* connectItem = LFindControl<QAction>(this, QStringLiteral("Connect"));
+    if (connectItem)
+        connectItem->setEnabled(false);
+    rzbMenuLink->SetDown(false);
+    if (online) {
+        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_DISCONNECT), false, kFramed);
+        if (connectItem)
+            connectItem->setText(LookupText(QStringLiteral("SID_CONNECT")));
+        tmDisconnect->Start();
+        return;
+    }
+    if (connectItem)
+        connectItem->setText(LookupText(QStringLiteral("SID_DISCONNECT")));
+    if (!LWindowLists::Get().StartDeviceSearch()) {
+        // No way to search: stay offline and let the user try again.
+        rzbMenuLink->setEnabled(true);
+        if (connectItem)
+            connectItem->setEnabled(true);
+    }
+}
+
+void TfmMain::SetMenuLinkState()
+{
+    rzbMenuLink->setText(LookupText(online ? QStringLiteral("SID_ONLINE") : QStringLiteral("SID_OFFLINE")));
+    rzbMenuLink->SetDown(online);
+}
+
+void TfmMain::tmStartConnectTimer() { rzbMenuLinkClick(); }
+
+void TfmMain::tmSplashOffTimer()
+{
+    if (asScreen && asScreen->isVisible())
+        asScreen->hide();
+}
+
+void TfmMain::tmDisconnectTimer()
+{
+    if (commProc || usbProc || netProc) {
+        Disconnect();
+        LWindowLists::Get().LinkLost();
+    }
+}
+
+void TfmMain::tmLinkBrokenTimer()
+{
+    Disconnect();
+    LWindowLists::Get().LinkLost();
+    LWindowLists::Get().ShowConnectDialog();
+}
+
+void TfmMain::tmOpenDocTimer()
+{
+    // In A's mute button sends its state once more, as if clicked.
+    if (auto* mute = LFindControl<LBitmapButton>(this, QStringLiteral("rzbMuteInA")); mute && mute->OnClick)
+        mute->OnClick(mute);
+}
+
+void TfmMain::Disconnect()
+{
+    CloseTransport();
+    connecting = false;
+    connected = false;
+    online = false;
+    rzbMenuLink->setEnabled(true);
+    if (auto* connectItem = LFindControl<QAction>(this, QStringLiteral("Connect")))
+        connectItem->setEnabled(true);
+    SetMenuLinkState();
+}
+
+// ---- Texts ------------------------------------------------------------------------
+
+QString TfmMain::LookupText(const QString& key) const { return LTextTables::BuiltIn().LookupText(language, key); }
+
+void TfmMain::LanguageClick(QAction* item)
+{
+    if (!item)
+        return;
+    QString name;
+    if (LTag(item) == 0) {
+        language = kLanguageChineseGB;
+        name = QStringLiteral("ChineseSimplified");
+    } else if (LTag(item) == 2) {
+        language = kLanguageEnglish;
+        name = QStringLiteral("English");
+    } else {
+        return;
+    }
+    QAction* chosen = LFindControl<QAction>(this, name);
+    // A click on an item toggles its check before this runs; the item that
+    // was already chosen stays chosen and nothing is captioned again.
+    const bool wasChosen = chosen && chosen->property("chosen").toBool();
+    for (const char* other : {"ChineseSimplified", "ChineseTraditional", "English"}) {
+        if (auto* a = LFindControl<QAction>(this, QString::fromLatin1(other))) {
+            a->setChecked(a == chosen);
+            a->setProperty("chosen", a == chosen);
+        }
+    }
+    if (!wasChosen)
+        ApplyLanguage();
+}
+
+void TfmMain::ApplyLanguage()
+{
+    static const std::pair<const char*, const char*> kItems[] = {
+        {"File", "SID_FILE"},
+        {"Open", "SID_OPEN"},
+        {"Save", "SID_SAVE"},
+        {"Upload", "SID_UPLOAD"},
+        {"Download", "SID_DOWNLOAD"},
+        {"FactoryDefault", "SID_RETRUN_FACTORY"},
+        {"Exit", "SID_EXIT"},
+        {"Setting", "SID_SETTING"},
+        {"BlockDiagram", "SID_BLOCK"},
+        {"Connect", "SID_CONNECT"},
+        {"ConnectHelp", "SID_CONNECT_HELP"},
+        {"Lock", "SID_LOCK"},
+        {"LockSetup", "SID_LOCK_SETUP"},
+        {"SettingID", "SID_SET_ID"},
+        {"NetworkSetup", "SID_SET_NETWORK"},
+        {"TestTone", "SID_TEST_TONE"},
+        {"Link", "SID_LINK"},
+        {"Copy", "SID_COPY"},
+        {"ChNameList", "SID_CH_NAME_LIST"},
+        {"LanguageSel", "SID_LANGUAGE"},
+        {"ChineseSimplified", "SID_CHINESE_SIMPLIFIED"},
+        {"ChineseTraditional", "SID_CHINESE_TRODITIONAL"},
+        {"English", "SID_ENGLISH"},
+        {"Help", "SID_HELP"},
+        {"Rs232Code", "SID_RS232_CODE"},
+        {"About", "SID_ABOUT"},
+    };
+    for (const auto& [name, key] : kItems)
+        if (auto* item = LFindControl<QAction>(this, QString::fromLatin1(name)))
+            item->setText(LookupText(QString::fromLatin1(key)));
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connected")))
+        item->setText(LookupText(online ? QStringLiteral("SID_DISCONNECT") : QStringLiteral("SID_CONNECT")));
+    lbPstNum->setText(LookupText(QStringLiteral("SID_PRESET")) + PresetNumberText(currentPreset));
+    static const std::pair<const char*, const char*> kButtons[] = {
+        {"rzbLink", "SID_LINK"}, {"rzbCopy", "SID_COPY"}, {"rzbStore", "SID_BT_STORE"}, {"rzbRecall", "SID_BT_RECALL"}};
+    for (const auto& [name, key] : kButtons)
+        if (auto* button = LFindControl<QAbstractButton>(this, QString::fromLatin1(name)))
+            button->setText(LookupText(QString::fromLatin1(key)));
+    SetMenuLinkState();
+
+    // The strips: mute and polarity captions follow the buttons' state.
+    auto setLabel = [this](const QString& name, const QString& key) {
+        if (auto* label = LFindControl<QLabel>(this, name))
+            label->setText(LookupText(key));
+    };
+    auto captionStrip = [&](const QString& suffix) {
+        setLabel(QStringLiteral("lbShowMute") + suffix, QStringLiteral("SID_MUTE"));
+        const auto* phase = LFindControl<LBitmapButton>(this, QStringLiteral("rzbPhase") + suffix);
+        setLabel(QStringLiteral("lbShowPhase") + suffix,
+                 phase && phase->Down() ? QStringLiteral("SID_PHASE_ON") : QStringLiteral("SID_PHASE_OFF"));
+    };
+    const QString inputs[] = {QStringLiteral("InA"), QStringLiteral("InB"), QStringLiteral("InC"), QStringLiteral("InD")};
+    QStringList outputs;
+    for (int n = 1; n <= 8; ++n)
+        outputs << QStringLiteral("Out%1").arg(n);
+    for (const QString& in : inputs)
+        captionStrip(in);
+    for (const QString& out : outputs)
+        captionStrip(out);
+    setLabel(QStringLiteral("lbMatrix"), QStringLiteral("SID_BD_MATRIX"));
+
+    // The block diagram (some label names do not say what they show).
+    static const std::pair<const char*, const char*> kInputBlocks[] = {
+        {"lbMatrixGain", "SID_BD_GAIN"}, {"lbShowGain", "SID_BD_GAIN"},   {"lbMatrixMute", "SID_BD_GATE"},
+        {"lbMatrixHpLp", "SID_BD_HPF"},  {"lbMatrixPeq", "SID_BD_LPF"},   {"lbMatrixPhase", "SID_BD_PEQ"},
+        {"lbMatrixDelay", "SID_BD_PHASE"}};
+    static const std::pair<const char*, const char*> kOutputBlocks[] = {
+        {"lbMatrixXover", "SID_BD_XOVER"}, {"lbMatrixPeq", "SID_BD_PEQ"},     {"lbMatrixGain", "SID_BD_GAIN"},
+        {"lbShowGain", "SID_BD_GAIN"},     {"lbMatrixComp", "SID_BD_COMP"},   {"lbMatrixPhase", "SID_BD_PHASE"},
+        {"lbMatrixDelay", "SID_BD_DELAY"}, {"lbMatrixMute", "SID_BD_MUTE"}};
+    for (const QString& in : inputs)
+        for (const auto& [base, key] : kInputBlocks)
+            setLabel(QString::fromLatin1(base) + in, QString::fromLatin1(key));
+    for (const QString& out : outputs)
+        for (const auto& [base, key] : kOutputBlocks)
+            setLabel(QString::fromLatin1(base) + out, QString::fromLatin1(key));
+
+    // The editor windows that exist.
+    LWindowLists::Get().ChangeLanguage();
+}
+
+// ---- Services ---------------------------------------------------------------------
+
+void TfmMain::ResetEq(int channel) { LWindowLists::Get().ResetEq(channel); }
+
+void TfmMain::ShowPresetName(int preset, const std::string& name) { LWindowLists::Get().ShowPresetName(preset, name); }
+
+bool TfmMain::MonitorVisible() const { return fmHidData && fmHidData->isVisible(); }
+
+void TfmMain::AddMonitorLine(const QString& line)
+{
+    if (fmHidData)
+        fmHidData->AddLine(line);
+}
+
+void TfmMain::ExitClick()
+{
+    if (!fmExit)
+        return;
+    if (fmExit->isVisible())
+        fmExit->Show(); // already asked by the close box: to the front
+    else
+        fmExit->ShowModal();
+}
+
+void TfmMain::AboutClick()
+{
+    if (fmAbout)
+        fmAbout->ShowModal();
+}
+
+void TfmMain::Rs232CodeClick()
+{
+    LForm* viewer = language == QLatin1String(kLanguageEnglish) ? static_cast<LForm*>(fmRs232CodeEnglish)
+                                                                 : static_cast<LForm*>(fmRs232Code);
+    if (viewer && !viewer->isVisible())
+        viewer->ShowModal();
+}

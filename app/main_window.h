@@ -1,0 +1,191 @@
+// The main window: it lives for the whole run, owns the model and the one
+// open transport with the devices it writes through (the HID device, the TCP
+// client socket), and routes what the processor sends.
+//
+// This file holds the window's device side and its life cycle: creation,
+// showing, closing, the online button, the connection timers, the
+// transport glue and the texts. The strips and the block diagram are built
+// on top of it.
+#pragma once
+
+#include "delivered_links.h"
+#include "form.h"
+#include "hid_controller.h"
+#include "link_owner.h"
+#include "main_services.h"
+#include "serial_link.h"
+#include "timer.h"
+#include "unit_control.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class LBitmapButton;
+class LLabel;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTcpSocket;
+#include "forms.h"
+
+// The main window's way to the model's owner interface: setters of the
+// model reach the open transport through it.
+class TfmMain : public LForm, public LLinkOwner, public LUnitHost, public TfmMainServices {
+    Q_OBJECT
+public:
+    // The default TCP port of the processor.
+    static constexpr quint16 kDevicePort = 9761;
+
+    // Uses the system's HID devices; tests pass a bus of simulated ones (it
+    // must outlive the window).
+    explicit TfmMain(LHidBackend* hidBackend = nullptr);
+    ~TfmMain() override;
+
+    // ---- Life cycle -----------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    // The close handler: refuses until the exit dialog has confirmed.
+    void FormClose(LCloseAction& action);
+    void rzbMenuLinkClick();
+
+    // ---- Commands and the open transport ---------------------------------------
+    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override;
+    void SetLinkTimeout(int ms);
+    void SetLinkRetries(int count);
+    void SetHeartbeatPaused(bool paused);
+    // Ignored unless 1..254.
+    void SetDeviceId(int id);
+    std::uint8_t GetDeviceId() const override { return static_cast<std::uint8_t>(deviceId); }
+    bool IsConnected() const { return connected; }
+    bool IsRefreshing() const override { return refreshing; }
+    // Gives the HID device back and claims it again at its index.
+    void ReopenHidDevice();
+    // Closes, deletes and forgets the open transport (serial, USB, network).
+    void CloseTransport();
+
+    // Opens a transport on the devices the window holds; the connection
+    // handshake drives them. False when it cannot be opened.
+    bool OpenComTransport(const std::string& path);
+    bool OpenUsbTransport();
+    bool OpenNetTransport();
+    // Starts the TCP client on the device address (port 9761).
+    void ConnectClientSocket();
+
+    // ---- Texts ------------------------------------------------------------------
+    QString LookupText(const QString& key) const override;
+    QString Language() const override { return language; }
+    void ApplyLanguage();
+    // The language menu: Tag 0 Simplified Chinese, Tag 2 English.
+    void LanguageClick(QAction* item);
+
+    // ---- Services for the small windows ----------------------------------------
+    void SetExitConfirmed(bool confirmed) override { exitConfirmed = confirmed; }
+    void CloseMainWindow() override { Close(); }
+    void ResetEq(int channel) override;
+    void ShowPresetName(int preset, const std::string& name) override;
+
+    // ---- State others read ------------------------------------------------------
+    LUnitControl* unitControl = nullptr;
+    int deviceId = 1;
+    bool connecting = false;
+    bool connected = false;
+    bool online = false;
+    bool refreshing = false;
+    int currentPreset = 0;
+    QString portName;
+    quint32 deviceIp = 0; // first octet in the lowest byte
+    quint16 devicePort = kDevicePort; // the processor's TCP port
+    QString language;
+    bool exitConfirmed = false;
+
+    // The open transport; at most one is set.
+    LLinkPtr<LCommProc> commProc;
+    LLinkPtr<LUsbProc> usbProc;
+    LLinkPtr<LNetProc> netProc;
+    LHidDevicePtr hidDevice;
+    int hidDeviceIndex = -1;
+
+    LHidController* HidCtl = nullptr;
+    QTcpSocket* ClientSocket = nullptr;
+
+    // Controls of the top bar.
+    LBitmapButton* rzbMenuLink = nullptr;
+    LLabel* lbStatus = nullptr;
+    LLabel* lbShowIdNumber = nullptr;
+    LLabel* lbLinkPort = nullptr;
+    LLabel* lbPstNum = nullptr;
+
+    // Timers of the connection.
+    LTimer* tmStartConnect = nullptr;
+    LTimer* tmSplashOff = nullptr;
+    LTimer* tmDisconnect = nullptr;
+    LTimer* tmLinkBroken = nullptr;
+    LTimer* tmOpenDoc = nullptr;
+
+    // The splash screen, while it shows.
+    QWidget* asScreen = nullptr;
+
+    // The traffic-log lines go to the monitor while it is visible.
+    bool MonitorVisible() const;
+    void AddMonitorLine(const QString& line);
+
+    // Menu items of the main window's own dialogs.
+    void ExitClick();
+    void AboutClick();
+    void Rs232CodeClick();
+
+signals:
+    // Every reply the dispatcher has taken, parsed.
+    void ReplyDispatched(const LCmd& reply, quint32 responseMs);
+
+protected:
+    // ---- The transports' owner ---------------------------------------------------
+    void OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) override;
+    void OnDeviceEvent(int code, int param) override;
+    void WriteUsbReport(const std::uint8_t* frame, std::size_t count) override;
+    void WriteNetFrame(const std::uint8_t* frame, std::size_t count) override;
+    void AddLogLine(const std::string& line) override;
+    void OnHandlerException(const std::string& what) override;
+
+private:
+    void BuildLayout();
+    void BuildMenus();
+    void DispatchReply(const LBytes& frame, std::uint32_t responseMs);
+    void Disconnect();
+
+    // HID controller and client socket events.
+    void HidCtlEnumerate(const LHidDeviceInfo& info, int index);
+    void HidCtlDeviceChange();
+    void HidCtlDeviceUnplug(const LHidDevicePtr& device);
+    void HidCtlDeviceData(const LHidDevicePtr& device, quint8 reportId, const QByteArray& data);
+    void HidCtlDeviceDataError(const LHidDevicePtr& device, const QString& message);
+    void ClientSocketRead();
+
+    void tmStartConnectTimer();
+    void tmSplashOffTimer();
+    void tmDisconnectTimer();
+    void tmLinkBrokenTimer();
+    void tmOpenDocTimer();
+
+    void SetMenuLinkState();
+    void SetHidDevice(LHidDevicePtr device);
+    LHidDevicePtr HidDeviceForWorker() const;
+    QAction* AddItem(QMenu* menu, const char* name, const QString& text);
+
+    std::unique_ptr<LHidController> hidController_;
+    std::unique_ptr<LUnitControl> model_;
+    // Calls of the workers that must run on the UI thread (socket writes,
+    // log lines).
+    LCallQueue uiCalls_;
+    // hidDevice changes on the UI thread only; the USB worker reads it under
+    // this lock.
+    mutable std::mutex hidDeviceMutex_;
+    std::array<std::uint8_t, 70> lastNetFrame{};
+    std::uint8_t lastNetLength = 0;
+    QMenuBar* menuBar_ = nullptr;
+};

@@ -1,0 +1,39 @@
+// Start-up of the editor: time from entering main to the main window shown
+// (all windows created, the first refresh done), and the peak memory.
+//
+//   QT_QPA_PLATFORM=offscreen bench_startup
+#include "application.h"
+#include "form.h"
+#include "startup.h"
+#include "theme.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdio>
+
+#include <sys/resource.h>
+
+int main(int argc, char** argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    LApplication app(argc, argv);
+    LApplyTheme(app);
+    app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+    CreateWindows(app);
+    const auto created = std::chrono::steady_clock::now();
+    LForm* main = app.MainForm();
+    main->Show();
+    while (!(main->windowHandle() && main->windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(); // the first paint
+    const auto shown = std::chrono::steady_clock::now();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("windows created after %.1f ms, main window shown after %.1f ms, peak memory %.1f MB\n",
+                ms(created - start), ms(shown - start), double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

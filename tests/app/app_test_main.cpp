@@ -1,0 +1,18 @@
+// GoogleTest entry point for the window tests: one application object of
+// the editor's kind, on the offscreen platform. Its exception dialog prints
+// instead of waiting for a click; the tests that look at it record it.
+#include "application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    LApplication app(argc, argv);
+    app.SetExceptionPresenter([](const QString&, const QString& message) {
+        std::fprintf(stderr, "exception dialog: %s\n", qPrintable(message));
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,358 @@
+// The main window's device side against the processor simulator: creation,
+// the settings of the open transport, the USB and network glue, the short
+// socket read, transport events, the exit path and the language switch.
+#include "application.h"
+#include "bitmap_button.h"
+#include "label.h"
+#include "main_window.h"
+#include "sim_server.h"
+#include "startup.h"
+#include "window_lists.h"
+
+#include "about_dialog.h"
+#include "exit_dialog.h"
+#include "forms.h"
+#include "hid_data.h"
+#include "information_dialog.h"
+#include "memo_dialog.h"
+#include "peq_reset_dialog.h"
+#include "rs232_code_viewer.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+QString ItemText(TfmMain& w, const char* name)
+{
+    auto* item = LFindControl<QAction>(&w, QString::fromLatin1(name));
+    return item ? item->text() : QStringLiteral("<missing>");
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LWindowLists::Get().Clear();
+        window = std::make_unique<TfmMain>(&bus);
+        fmMain = window.get();
+        window->FormCreate();
+        window->tmStartConnect->Stop(); // no connect dialog in these tests
+    }
+    void TearDown() override
+    {
+        window.reset();
+        server.Stop();
+        LWindowLists::Get().Clear();
+    }
+
+    // The last frame the simulator received with this code.
+    std::size_t Received(std::uint8_t code) { return server.Processor().CountReceived(code); }
+
+    LFakeHidBus bus;
+    sim::LSimServer server;
+    std::unique_ptr<TfmMain> window;
+};
+
+TEST_F(MainWindowTest, CreationSetsCaptionIdLanguageModelAndAddress)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QK715 DSP Processor Editor V1.0"));
+    EXPECT_EQ(window->deviceId, 1);
+    EXPECT_EQ(window->lbShowIdNumber->text(), QStringLiteral("ID : 1"));
+    EXPECT_EQ(window->language, QStringLiteral("English"));
+    ASSERT_NE(window->unitControl, nullptr);
+    EXPECT_EQ(window->unitControl->GetGain(4), 280); // factory settings
+    EXPECT_EQ(window->deviceIp, 0x0100007Fu);        // 127.0.0.1, first octet lowest
+    EXPECT_EQ(ItemText(*window, "File"), QStringLiteral("File"));
+    EXPECT_EQ(window->rzbMenuLink->text(), window->LookupText(QStringLiteral("SID_OFFLINE")));
+    EXPECT_TRUE(LFindControl<QAction>(window.get(), QStringLiteral("English"))->isChecked());
+}
+
+TEST_F(MainWindowTest, DeviceIdOnlyFromOneTo254)
+{
+    const struct {
+        int id;
+        int stored;
+    } cases[] = {{0, 1}, {255, 1}, {254, 254}, {-3, 254}, {17, 17}};
+    for (const auto& c : cases) {
+        window->SetDeviceId(c.id);
+        EXPECT_EQ(window->deviceId, c.stored) << c.id;
+        EXPECT_EQ(window->lbShowIdNumber->text(), QStringLiteral("ID : %1").arg(c.stored)) << c.id;
+    }
+}
+
+TEST_F(MainWindowTest, WithoutATransportNothingIsSentAndTheWrappersDoNothing)
+{
+    window->SendCommand(CM_MCS_GAIN(1, 4, 100), false, kFramed);
+    window->SetLinkTimeout(10);
+    window->SetLinkRetries(1);
+    window->SetHeartbeatPaused(false);
+    PumpFor(50);
+    EXPECT_EQ(window->commProc.get(), nullptr);
+    EXPECT_EQ(window->usbProc.get(), nullptr);
+    EXPECT_EQ(window->netProc.get(), nullptr);
+}
+
+// The processor's HID device is claimed when it appears, frames go out as
+// reports, replies come back to the dispatcher.
+TEST_F(MainWindowTest, UsbFramesReachTheProcessorAndRepliesTheDispatcher)
+{
+    ASSERT_FALSE(server.StartHid(bus).empty());
+    ASSERT_TRUE(window->HidCtl->PollDevices()); // the device change enumerates again
+    ASSERT_TRUE(PumpUntil([&] { return window->hidDevice != nullptr; }));
+    EXPECT_EQ(window->lbStatus->text(), QStringLiteral("Detect HID"));
+
+    QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
+    ASSERT_TRUE(window->OpenUsbTransport());
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    window->SendCommand(CM_MCS_GAIN(1, 5, 123), false, kFramed);
+    ASSERT_TRUE(PumpUntil([&] { return replies.count() == 2; }));
+    EXPECT_EQ(replies[0][0].value<LCmd>().GetCode(), code::CM_MCS_CONNECT);
+    EXPECT_EQ(Received(code::CM_MCS_GAIN), 1u);
+    const auto image = server.Processor().Image();
+    EXPECT_EQ(image[256 + 74 + 66], 123);
+}
+
+// Traffic-log lines reach the monitor only while it is visible.
+TEST_F(MainWindowTest, UsbTrafficIsLoggedWhileTheMonitorIsVisible)
+{
+    TfmHidData monitor;
+    fmHidData = &monitor;
+    ASSERT_FALSE(server.StartHid(bus).empty());
+    window->HidCtl->PollDevices();
+    ASSERT_TRUE(PumpUntil([&] { return window->hidDevice != nullptr; }));
+    QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
+    ASSERT_TRUE(window->OpenUsbTransport());
+
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    ASSERT_TRUE(PumpUntil([&] { return replies.count() == 1; }));
+    PumpFor(20);
+    EXPECT_EQ(monitor.hbHidData->count(), 0); // hidden: nothing
+
+    monitor.Show();
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    ASSERT_TRUE(PumpUntil([&] { return replies.count() == 2 && monitor.hbHidData->count() == 2; }));
+    EXPECT_EQ(monitor.hbHidData->item(0)->text(), QStringLiteral("USB W 00  10 02 00 01 01 10 10 03 11 "));
+    EXPECT_TRUE(monitor.hbHidData->item(1)->text().startsWith(QStringLiteral("USB R 00  10 02 01 ")));
+    monitor.Hide();
+    fmHidData = nullptr;
+}
+
+TEST_F(MainWindowTest, AnUnpluggedProcessorIsReleased)
+{
+    ASSERT_FALSE(server.StartHid(bus).empty());
+    window->HidCtl->PollDevices();
+    ASSERT_TRUE(PumpUntil([&] { return window->hidDevice != nullptr; }));
+    window->show();
+    server.Stop(); // unplugs
+    window->HidCtl->PollDevices();
+    ASSERT_TRUE(PumpUntil([&] { return window->hidDevice == nullptr; }));
+    EXPECT_EQ(window->lbStatus->text(), QStringLiteral("OffLine"));
+    window->hide();
+}
+
+TEST_F(MainWindowTest, NetworkFramesReachTheProcessorAndRepliesTheDispatcher)
+{
+    const quint16 port = server.StartTcp(0);
+    ASSERT_NE(port, 0);
+    window->devicePort = port;
+    window->ConnectClientSocket();
+    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
+    QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
+    ASSERT_TRUE(window->OpenNetTransport());
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_IDENTIFY), true, kFramed);
+    ASSERT_TRUE(PumpUntil([&] { return replies.count() == 1; }));
+    const LCmd reply = replies[0][0].value<LCmd>();
+    EXPECT_EQ(reply.GetCode(), code::CM_MCS_IDENTIFY);
+    EXPECT_EQ(std::string(reply.GetData().begin(), reply.GetData().begin() + 10), "QK715 V010");
+}
+
+// A read of five bytes or fewer asks for the last frame again, but only
+// while that frame still awaits its reply on the open connection.
+TEST_F(MainWindowTest, AShortReadRepeatsOnlyAFrameThatAwaitsItsReply)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    window->devicePort = peer.serverPort();
+    window->ConnectClientSocket();
+    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }));
+    QTcpSocket* far = peer.nextPendingConnection();
+    ASSERT_TRUE(window->OpenNetTransport());
+    window->netProc->SetTimeout(5000);
+
+    QByteArray got;
+    auto readFrames = [&](int bytes) {
+        return PumpUntil([&] {
+            got += far->readAll();
+            return got.size() >= bytes;
+        });
+    };
+    const LBytes frame = CM_MCS_CMD(1, code::CM_MCS_CONNECT).Serialize();
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    ASSERT_TRUE(readFrames(int(frame.size())));
+    far->write("\x01\x02\x03", 3); // short read while the reply is awaited
+    ASSERT_TRUE(readFrames(int(2 * frame.size())));
+    EXPECT_EQ(got.mid(int(frame.size())), QByteArray(reinterpret_cast<const char*>(frame.data()), int(frame.size())));
+
+    // The reply ends the frame; a later short read repeats nothing.
+    const LBytes ack = {0x10, 0x02, 0x01, 0x00, 0x01, code::CM_MCS_CONNECT, 0x10, 0x03, 0x00};
+    far->write(reinterpret_cast<const char*>(ack.data()), qint64(ack.size()));
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    far->write("\x01\x02", 2);
+    PumpFor(150);
+    got += far->readAll();
+    EXPECT_EQ(got.size(), int(2 * frame.size()));
+}
+
+TEST_F(MainWindowTest, AMissingReplyWhileConnectedEndsTheConnection)
+{
+    const quint16 port = server.StartTcp(0);
+    window->devicePort = port;
+    window->ConnectClientSocket();
+    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
+    ASSERT_TRUE(window->OpenNetTransport());
+    window->connected = true;
+    window->online = true;
+    server.Processor().SetSilent(true);
+    window->SetLinkTimeout(10);
+    window->SetLinkRetries(0);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected; }));
+    EXPECT_EQ(window->netProc.get(), nullptr);
+    EXPECT_FALSE(window->online);
+    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingNeedsTheExitConfirmation)
+{
+    const quint16 port = server.StartTcp(0);
+    window->devicePort = port;
+    window->ConnectClientSocket();
+    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
+    ASSERT_TRUE(window->OpenNetTransport());
+    window->show();
+    EXPECT_FALSE(window->Close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->netProc.get(), nullptr); // untouched
+
+    window->SetExitConfirmed(true);
+    EXPECT_TRUE(window->Close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->netProc.get(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheLanguageMenuSwitchesTheTextsAndBack)
+{
+    auto* chinese = LFindControl<QAction>(window.get(), QStringLiteral("ChineseSimplified"));
+    auto* english = LFindControl<QAction>(window.get(), QStringLiteral("English"));
+    ASSERT_TRUE(chinese && english);
+    const QString fileEnglish = ItemText(*window, "File");
+    chinese->trigger();
+    EXPECT_EQ(window->language, QStringLiteral("ChineseGB"));
+    EXPECT_NE(ItemText(*window, "File"), fileEnglish);
+    EXPECT_EQ(ItemText(*window, "File"), window->LookupText(QStringLiteral("SID_FILE")));
+    EXPECT_TRUE(chinese->isChecked());
+    EXPECT_FALSE(english->isChecked());
+    chinese->trigger(); // the chosen item stays chosen
+    EXPECT_TRUE(chinese->isChecked());
+    english->trigger();
+    EXPECT_EQ(ItemText(*window, "File"), fileEnglish);
+    EXPECT_TRUE(english->isChecked());
+}
+
+// The windows of the application, created once for the tests below.
+class StartupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static LFakeHidBus bus; // lives as long as the application's windows
+        LWindowLists::Get().Clear();
+        fmMain = nullptr;
+        CreateWindows(*LApplication::Instance(), &bus);
+        fmMain->tmStartConnect->Stop();
+    }
+};
+
+TEST_F(StartupTest, EveryWindowExistsHiddenWithTheMainWindowFirst)
+{
+    ASSERT_NE(fmMain, nullptr);
+    EXPECT_EQ(LApplication::Instance()->MainForm(), fmMain);
+    EXPECT_EQ(fmMain->windowTitle(), QStringLiteral("QK715 DSP Processor Editor V1.0"));
+    const QWidget* windows[] = {fmMain, fmHidData, fmMemo, fmAbout, fmRs232Code, fmRs232CodeEnglish,
+                                fmExit, fmInformation, fmPeqRst};
+    for (const QWidget* w : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible()) << qPrintable(w->objectName());
+    }
+}
+
+// The viewer opened from the Help menu is the English one only while the
+// language is English.
+TEST_F(StartupTest, TheDocumentationFollowsTheLanguage)
+{
+    auto* item = LFindControl<QAction>(fmMain, QStringLiteral("Rs232Code"));
+    ASSERT_NE(item, nullptr);
+    for (const char* language : {"English", "ChineseSimplified", "English"}) {
+        LFindControl<QAction>(fmMain, QString::fromLatin1(language))->trigger();
+        QWidget* shown = nullptr;
+        QTimer::singleShot(30, [&] {
+            shown = fmRs232CodeEnglish->isVisible() ? static_cast<QWidget*>(fmRs232CodeEnglish)
+                    : fmRs232Code->isVisible()      ? static_cast<QWidget*>(fmRs232Code)
+                                                    : nullptr;
+            if (shown)
+                shown->close();
+        });
+        item->trigger(); // modal until closed
+        const QWidget* expected = QLatin1String(language) == QLatin1String("English")
+                                      ? static_cast<QWidget*>(fmRs232CodeEnglish)
+                                      : static_cast<QWidget*>(fmRs232Code);
+        EXPECT_EQ(shown, expected) << language;
+    }
+}
+
+// The close box asks without waiting; Cancel keeps everything, and a later
+// close asks again.
+TEST_F(StartupTest, TheCloseBoxAsksForConfirmation)
+{
+    fmMain->show();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(fmMain->Close());
+        EXPECT_TRUE(fmMain->isVisible());
+        ASSERT_TRUE(fmExit->isVisible()) << round;
+        fmExit->btnCancel->click();
+        EXPECT_FALSE(fmExit->isVisible());
+        EXPECT_FALSE(fmMain->exitConfirmed);
+    }
+    fmMain->hide();
+}
+
+} // namespace
