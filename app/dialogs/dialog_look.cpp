@@ -2,6 +2,7 @@
 
 #include "bitmap_button.h"
 #include "label.h"
+#include "main_services.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -97,4 +98,30 @@ LMessageForm::LMessageForm(QChar badge, const QString& labelName)
 
     auto* footer = new LDialogFooter(this);
     footer->setGeometry(0, kHeight - kFooterHeight, kWidth, kFooterHeight);
+}
+
+void LMessageForm::AddButtons(LBitmapButton*& ok, std::function<void(LBitmapButton*)> onOk, LBitmapButton** cancel,
+                              std::function<void(LBitmapButton*)> onCancel)
+{
+    ok = LDialogLook::NewButton(this, QStringLiteral("btnOK"));
+    ok->OnClick = std::move(onOk);
+    if (!cancel) {
+        LDialogLook::PlaceFooterButtons(this, {ok});
+        return;
+    }
+    *cancel = LDialogLook::NewButton(this, QStringLiteral("btnCancel"));
+    (*cancel)->OnClick = std::move(onCancel);
+    LDialogLook::PlaceFooterButtons(this, {ok, *cancel});
+}
+
+void LMessageForm::LookUpTexts(const TfmMainServices& main, const char* titleKey, const char* messageKey,
+                               LBitmapButton* ok, const char* okKey, LBitmapButton* cancel, const char* cancelKey)
+{
+    auto text = [&main](const char* key) { return main.LookupText(QString::fromLatin1(key)); };
+    setWindowTitle(text(titleKey));
+    if (messageKey)
+        messageLabel_->setText(text(messageKey));
+    ok->setText(text(okKey));
+    if (cancel && cancelKey)
+        cancel->setText(text(cancelKey));
 }

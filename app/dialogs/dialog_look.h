@@ -5,9 +5,12 @@
 
 #include "form.h"
 
+class TfmMainServices;
+
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 
 class LBitmapButton;
@@ -65,6 +68,15 @@ public:
 protected:
     // The message label gets `labelName`.
     LMessageForm(QChar badge, const QString& labelName);
+
+    // Puts `btnOK` (and, when `cancel` is given, `btnCancel`) into the
+    // footer, each running its handler when clicked.
+    void AddButtons(LBitmapButton*& ok, std::function<void(LBitmapButton*)> onOk, LBitmapButton** cancel = nullptr,
+                    std::function<void(LBitmapButton*)> onCancel = {});
+    // On show: the title and the texts of the message and the buttons from
+    // the text tables; a null key leaves that text as it is.
+    void LookUpTexts(const TfmMainServices& main, const char* titleKey, const char* messageKey, LBitmapButton* ok,
+                     const char* okKey, LBitmapButton* cancel = nullptr, const char* cancelKey = nullptr);
 
     LLabel* messageLabel_ = nullptr;
 };

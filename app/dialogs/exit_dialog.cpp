@@ -9,21 +9,15 @@ TfmExit::TfmExit(TfmMainServices& main) : LMessageForm(QChar('?'), QStringLitera
 {
     setObjectName(QStringLiteral("fmExit"));
     lbExit = messageLabel_;
-    btnOK = LDialogLook::NewButton(this, QStringLiteral("btnOK"));
-    btnCancel = LDialogLook::NewButton(this, QStringLiteral("btnCancel"));
-    LDialogLook::PlaceFooterButtons(this, {btnOK, btnCancel});
-
+    AddButtons(
+        btnOK, [this](LBitmapButton* sender) { btnOKClick(sender); }, &btnCancel,
+        [this](LBitmapButton* sender) { btnExitClick(sender); });
     OnShow = [this](LForm* sender) { FormShow(sender); };
-    btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
-    btnCancel->OnClick = [this](LBitmapButton* sender) { btnExitClick(sender); };
 }
 
 void TfmExit::FormShow(LForm*)
 {
-    setWindowTitle(main_.LookupText(QStringLiteral("SID_INFO_TITLE")));
-    lbExit->setText(main_.LookupText(QStringLiteral("SID_EXIT_QUIT")));
-    btnOK->setText(main_.LookupText(QStringLiteral("SID_EXIT_OK")));
-    btnCancel->setText(main_.LookupText(QStringLiteral("SID_EXIT_CANCEL")));
+    LookUpTexts(main_, "SID_INFO_TITLE", "SID_EXIT_QUIT", btnOK, "SID_EXIT_OK", btnCancel, "SID_EXIT_CANCEL");
 }
 
 void TfmExit::btnOKClick(LBitmapButton*)

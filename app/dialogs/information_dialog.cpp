@@ -9,11 +9,8 @@ TfmInformation::TfmInformation(TfmMainServices& main)
 {
     setObjectName(QStringLiteral("fmInformation"));
     lbMessage = messageLabel_;
-    btnOK = LDialogLook::NewButton(this, QStringLiteral("btnOK"));
-    LDialogLook::PlaceFooterButtons(this, {btnOK});
-
+    AddButtons(btnOK, [this](LBitmapButton* sender) { btnOKClick(sender); });
     OnShow = [this](LForm* sender) { FormShow(sender); };
-    btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
 }
 
 void TfmInformation::SetMessage(const QString& text)
@@ -24,8 +21,7 @@ void TfmInformation::SetMessage(const QString& text)
 void TfmInformation::FormShow(LForm*)
 {
     // The message stays as the opener set it.
-    setWindowTitle(main_.LookupText(QStringLiteral("SID_INFO_TITLE")));
-    btnOK->setText(main_.LookupText(QStringLiteral("SID_EXIT_OK")));
+    LookUpTexts(main_, "SID_INFO_TITLE", nullptr, btnOK, "SID_EXIT_OK");
 }
 
 void TfmInformation::btnOKClick(LBitmapButton*)

@@ -12,21 +12,15 @@ TfmPeqRst::TfmPeqRst(TfmMainServices& main) : LMessageForm(QChar('?'), QStringLi
 {
     setObjectName(QStringLiteral("fmPeqRst"));
     lbReset = messageLabel_;
-    btnOK = LDialogLook::NewButton(this, QStringLiteral("btnOK"));
-    btnCancel = LDialogLook::NewButton(this, QStringLiteral("btnCancel"));
-    LDialogLook::PlaceFooterButtons(this, {btnOK, btnCancel});
-
+    AddButtons(
+        btnOK, [this](LBitmapButton* sender) { btnOKClick(sender); }, &btnCancel,
+        [this](LBitmapButton* sender) { btnExitClick(sender); });
     OnShow = [this](LForm* sender) { FormShow(sender); };
-    btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
-    btnCancel->OnClick = [this](LBitmapButton* sender) { btnExitClick(sender); };
 }
 
 void TfmPeqRst::FormShow(LForm*)
 {
-    setWindowTitle(main_.LookupText(QStringLiteral("SID_PEQRST")));
-    lbReset->setText(main_.LookupText(QStringLiteral("SID_PEQRST_RESET")));
-    btnOK->setText(main_.LookupText(QStringLiteral("SID_PEQRST_OK")));
-    btnCancel->setText(main_.LookupText(QStringLiteral("SID_PEQRST_CANCEL")));
+    LookUpTexts(main_, "SID_PEQRST", "SID_PEQRST_RESET", btnOK, "SID_PEQRST_OK", btnCancel, "SID_PEQRST_CANCEL");
 }
 
 void TfmPeqRst::btnOKClick(LBitmapButton*)

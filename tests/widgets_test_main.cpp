@@ -1,6 +1,7 @@
-// GoogleTest entry point for the widget tests: one application object of
-// the editor's kind, on the offscreen platform. Its exception dialog prints
-// instead of waiting for a click; the tests that look at it record it.
+// GoogleTest entry point for the tests of controls and windows: one
+// application object of the editor's kind, on the offscreen platform. Its
+// exception dialog prints instead of waiting for a click; the tests that look
+// at it record it.
 #include "application.h"
 
 #include <gtest/gtest.h>
