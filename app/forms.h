@@ -11,6 +11,9 @@ class TfmRs232CodeEnglish;
 class TfmExit;
 class TfmInformation;
 class TfmPeqRst;
+class TfmProcess;
+class TfmLockPassWord;
+class TfmLockSetup;
 
 extern TfmMain* fmMain;
 extern TfmHidData* fmHidData;
@@ -21,3 +24,6 @@ extern TfmRs232CodeEnglish* fmRs232CodeEnglish;
 extern TfmExit* fmExit;
 extern TfmInformation* fmInformation;
 extern TfmPeqRst* fmPeqRst;
+extern TfmProcess* fmProcess;
+extern TfmLockPassWord* fmLockPassWord;
+extern TfmLockSetup* fmLockSetup;

@@ -283,12 +283,6 @@ void TfmMain::ClientSocketRead()
 
 void TfmMain::OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) { DispatchReply(frame, responseMs); }
 
-void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
-{
-    const LCmd reply(frame, kFramed);
-    emit ReplyDispatched(reply, responseMs);
-}
-
 void TfmMain::OnDeviceEvent(int code, int)
 {
     if (code == LINK_NO_REPLY && connecting) {

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "exit_dialog.h"
 #include "hid_data.h"
+#include "lock_dialogs.h"
 #include "rs232_code_viewer.h"
 #include "bitmap_button.h"
 #include "constants.h"
@@ -52,6 +53,12 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
     tmDisconnect = makeTimer("tmDisconnect", 300);
     tmLinkBroken = makeTimer("tmLinkBroken", 300);
     tmOpenDoc = makeTimer("tmOpenDoc", 10);
+    tmComScan = makeTimer("tmComScan", 1);
+    tmProcessShow = makeTimer("tmProcessShow", 100);
+    tmUnlockPrompt = makeTimer("tmUnlockPrompt", 1000);
+    tmComScan->OnTimer = [this](LTimer*) { tmComScanTimer(); };
+    tmProcessShow->OnTimer = [this](LTimer*) { tmProcessShowTimer(); };
+    tmUnlockPrompt->OnTimer = [this](LTimer*) { tmUnlockPromptTimer(); };
     tmStartConnect->OnTimer = [this](LTimer*) { tmStartConnectTimer(); };
     tmSplashOff->OnTimer = [this](LTimer*) { tmSplashOffTimer(); };
     tmDisconnect->OnTimer = [this](LTimer*) { tmDisconnectTimer(); };
@@ -129,6 +136,9 @@ void TfmMain::BuildLayout()
     lbShowIdNumber = new LLabel(QString(), bar);
     lbShowIdNumber->setObjectName(QStringLiteral("lbShowIdNumber"));
     lbShowIdNumber->hide();
+    rzbIpScan = new LBitmapButton(QString(), bar);
+    rzbIpScan->setObjectName(QStringLiteral("rzbIpScan"));
+    rzbIpScan->hide();
 
     root->addWidget(bar);
     auto* body = new QWidget(this);
@@ -168,7 +178,7 @@ void TfmMain::BuildMenus()
     connectMenu->menuAction()->setVisible(false);
     AddItem(connectMenu, "Connected", {})->setVisible(false);
     AddItem(setting, "ConnectHelp", {})->setVisible(false);
-    AddItem(setting, "Lock", {});
+    connect(AddItem(setting, "Lock", {}), &QAction::triggered, this, [this] { LGuard([&] { LockClick(); }); });
     AddItem(setting, "LockSetup", {})->setVisible(false);
     AddItem(setting, "SettingID", {})->setVisible(false);
     AddItem(setting, "NetworkSetup", {})->setVisible(false);
@@ -302,18 +312,6 @@ void TfmMain::tmOpenDocTimer()
         mute->OnClick(mute);
 }
 
-void TfmMain::Disconnect()
-{
-    CloseTransport();
-    connecting = false;
-    connected = false;
-    online = false;
-    rzbMenuLink->setEnabled(true);
-    if (auto* connectItem = LFindControl<QAction>(this, QStringLiteral("Connect")))
-        connectItem->setEnabled(true);
-    SetMenuLinkState();
-}
-
 // ---- Texts ------------------------------------------------------------------------
 
 QString TfmMain::LookupText(const QString& key) const { return LTextTables::BuiltIn().LookupText(language, key); }
@@ -379,6 +377,7 @@ void TfmMain::ApplyLanguage()
     for (const auto& [name, key] : kItems)
         if (auto* item = LFindControl<QAction>(this, QString::fromLatin1(name)))
             item->setText(LookupText(QString::fromLatin1(key)));
+    rzbIpScan->setText(LookupText(QStringLiteral("SID_IP_SCAN")));
     if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connected")))
         item->setText(LookupText(online ? QStringLiteral("SID_DISCONNECT") : QStringLiteral("SID_CONNECT")));
     lbPstNum->setText(LookupText(QStringLiteral("SID_PRESET")) + PresetNumberText(currentPreset));
@@ -452,6 +451,12 @@ void TfmMain::ExitClick()
         fmExit->Show(); // already asked by the close box: to the front
     else
         fmExit->ShowModal();
+}
+
+void TfmMain::LockClick()
+{
+    if (fmLockSetup && !fmLockSetup->isVisible())
+        fmLockSetup->ShowModal();
 }
 
 void TfmMain::AboutClick()

@@ -12,6 +12,7 @@
 #include "form.h"
 #include "hid_controller.h"
 #include "link_owner.h"
+#include "main_lock_services.h"
 #include "main_services.h"
 #include "serial_link.h"
 #include "timer.h"
@@ -35,7 +36,22 @@ class QTcpSocket;
 
 // The main window's way to the model's owner interface: setters of the
 // model reach the open transport through it.
-class TfmMain : public LForm, public LLinkOwner, public LUnitHost, public TfmMainServices {
+// Steps of the acknowledgement-driven jobs.
+inline constexpr int JOB_IDLE = 0;
+inline constexpr int JOB_RECALL = 1;
+inline constexpr int JOB_STORE_NAME = 2;
+inline constexpr int JOB_UPLOAD_PRESET = 4;
+inline constexpr int JOB_DOWNLOAD_PRESETS = 5;
+inline constexpr int JOB_RESYNC = 6;
+inline constexpr int JOB_UNLOCK = 8;
+inline constexpr int JOB_STORE = 9;
+inline constexpr int JOB_DOWNLOAD_START = 10;
+
+class TfmMain : public LForm,
+                public LLinkOwner,
+                public LUnitHost,
+                public TfmMainServices,
+                public TfmMainLock {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -73,6 +89,16 @@ public:
     bool OpenComTransport(const std::string& path);
     bool OpenUsbTransport();
     bool OpenNetTransport();
+
+    // ---- Connecting (the connect dialog's tries) -------------------------------
+    // Each opens its transport and sends the connect command; a failure is
+    // reported to the connect dialog and leaves no transport.
+    void ConnectCom();
+    void ConnectUsb();
+    void ConnectNet();
+    // Closes the open transport; after an identified device also the
+    // offline look. Sends nothing.
+    void Disconnect();
     // Starts the TCP client on the device address (port 9761).
     void ConnectClientSocket();
 
@@ -85,6 +111,7 @@ public:
 
     // ---- Services for the small windows ----------------------------------------
     void SetExitConfirmed(bool confirmed) override { exitConfirmed = confirmed; }
+    void StartDisconnectTimer() override { tmDisconnect->Start(); }
     void CloseMainWindow() override { Close(); }
     void ResetEq(int channel) override;
     void ShowPresetName(int preset, const std::string& name) override;
@@ -102,6 +129,7 @@ public:
     quint16 devicePort = kDevicePort; // the processor's TCP port
     QString language;
     bool exitConfirmed = false;
+    int jobStep = 0; // JOB_...
 
     // The open transport; at most one is set.
     LLinkPtr<LCommProc> commProc;
@@ -126,6 +154,12 @@ public:
     LTimer* tmDisconnect = nullptr;
     LTimer* tmLinkBroken = nullptr;
     LTimer* tmOpenDoc = nullptr;
+    LTimer* tmComScan = nullptr;
+    LTimer* tmProcessShow = nullptr;
+    LTimer* tmUnlockPrompt = nullptr;
+
+    // Hidden: repeats the discovery.
+    LBitmapButton* rzbIpScan = nullptr;
 
     // The splash screen, while it shows.
     QWidget* asScreen = nullptr;
@@ -137,6 +171,7 @@ public:
     // Menu items of the main window's own dialogs.
     void ExitClick();
     void AboutClick();
+    void LockClick();
     void Rs232CodeClick();
 
 signals:
@@ -156,7 +191,34 @@ private:
     void BuildLayout();
     void BuildMenus();
     void DispatchReply(const LBytes& frame, std::uint32_t responseMs);
-    void Disconnect();
+    // Payload byte `index`; a reply too short for its reader ends the
+    // handler with std::out_of_range.
+    static std::uint8_t At(const LBytes& data, std::size_t index);
+    void StartConnectTry(int timeoutMs, int retries);
+
+    // Reply handlers of the handshake and the synchronisation.
+    void OnConnectReply(const LBytes& data);
+    void OnIdentifyReply(const LBytes& data);
+    void OnLockStatusReply(const LBytes& data);
+    void OnPresetListReply(const LBytes& data);
+    void OnCurrentPresetReply(std::uint8_t preset);
+    void OnPresetNameReply(const LBytes& data);
+    void OnCurrentBlockReply(const LBytes& data);
+    void tmComScanTimer();
+    void tmProcessShowTimer();
+    void tmUnlockPromptTimer();
+
+    // The connect dialog and the progress window, as far as the handshake
+    // uses them.
+    void ReportTryToConnectDialog(int found);
+    void LinkLostToConnectDialog();
+    bool DeviceFoundByConnectDialog() const;
+    bool ConnectDialogVisible() const;
+    void HideConnectDialog();
+    void ProgressStart(const QString& status, int maximum);
+    void ProgressPosition(int position);
+    void ProgressClose();
+    void ProgressShowModal();
 
     // HID controller and client socket events.
     void HidCtlEnumerate(const LHidDeviceInfo& info, int index);

@@ -6,11 +6,16 @@
 #include "forms.h"
 #include "hid_data.h"
 #include "information_dialog.h"
+#include "lock_dialogs.h"
 #include "main_window.h"
 #include "memo_dialog.h"
 #include "peq_reset_dialog.h"
+#include "process_dialog.h"
 #include "rs232_code_viewer.h"
 #include "theme.h"
+
+#include <QPixmap>
+#include <QSplashScreen>
 
 TfmHidData* fmHidData = nullptr;
 TfmMemo* fmMemo = nullptr;
@@ -20,6 +25,9 @@ TfmRs232CodeEnglish* fmRs232CodeEnglish = nullptr;
 TfmExit* fmExit = nullptr;
 TfmInformation* fmInformation = nullptr;
 TfmPeqRst* fmPeqRst = nullptr;
+TfmProcess* fmProcess = nullptr;
+TfmLockPassWord* fmLockPassWord = nullptr;
+TfmLockSetup* fmLockSetup = nullptr;
 
 // The windows in their fixed order of creation. The windows of the delay,
 // connection, preset, lock, channel, EQ, gate, compressor and matrix roles
@@ -32,9 +40,14 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     app.CreateForm(fmAbout);
     app.CreateForm(fmRs232Code);
     app.CreateForm(fmRs232CodeEnglish);
-    app.CreateForm(fmExit, static_cast<TfmMainServices&>(*fmMain));
-    app.CreateForm(fmInformation, static_cast<TfmMainServices&>(*fmMain));
-    app.CreateForm(fmPeqRst, static_cast<TfmMainServices&>(*fmMain));
+    TfmMainServices& services = *fmMain;
+    TfmMainLock& lock = *fmMain;
+    app.CreateForm(fmExit, services);
+    app.CreateForm(fmProcess, static_cast<const TfmMainTexts&>(lock));
+    app.CreateForm(fmInformation, services);
+    app.CreateForm(fmLockPassWord, lock);
+    app.CreateForm(fmLockSetup, lock);
+    app.CreateForm(fmPeqRst, services);
 }
 
 int RunEditor(int argc, char** argv)
@@ -43,8 +56,15 @@ int RunEditor(int argc, char** argv)
         LApplication app(argc, argv);
         LApplyTheme(app);
         app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+        // The splash shows while the windows are made; the main window
+        // hides it once it is up.
+        QSplashScreen splash(QPixmap(QStringLiteral(":/dialogs/about.png")));
+        splash.show();
+        QApplication::processEvents();
         CreateWindows(app);
+        fmMain->asScreen = &splash;
         app.Run();
+        fmMain->asScreen = nullptr;
     } catch (...) {
         LApplication::HandleException(std::current_exception());
     }

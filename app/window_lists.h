@@ -34,7 +34,11 @@ public:
         std::function<void()> linkLost;
         std::function<void()> show;        // the dialog shown modally
         std::function<void(int)> reportTry; // the result of a connect try (0: failed)
+        std::function<bool()> deviceFound;
+        std::function<bool()> visible;
+        std::function<void()> hide;
     };
+    const ConnectDialog& Connect() const { return connect_; }
     void SetConnectDialog(ConnectDialog dialog) { connect_ = std::move(dialog); }
 
     void RefreshAllWindows() const;

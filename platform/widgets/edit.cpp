@@ -22,9 +22,12 @@ void LEdit::SendEndKey()
 void LEdit::keyPressEvent(QKeyEvent* event)
 {
     if (OnKeyDown) {
-        int key = LVirtualKey(*event);
+        const int code = LVirtualKey(*event);
+        int key = code;
         const bool ok = LGuard([&] { OnKeyDown(this, key, event->modifiers()); });
-        if (!ok || key == 0) {
+        // Only a key the handler swallowed (a code it set to 0) stops here;
+        // keys without a code ('.', ',', accented letters) reach the field.
+        if (!ok || (code != 0 && key == 0)) {
             event->accept();
             return;
         }

@@ -3,6 +3,7 @@
 // socket read, transport events, the exit path and the language switch.
 #include "application.h"
 #include "bitmap_button.h"
+#include "edit.h"
 #include "label.h"
 #include "main_window.h"
 #include "sim_server.h"
@@ -14,6 +15,8 @@
 #include "forms.h"
 #include "hid_data.h"
 #include "information_dialog.h"
+#include "lock_dialogs.h"
+#include "process_dialog.h"
 #include "memo_dialog.h"
 #include "peq_reset_dialog.h"
 #include "rs232_code_viewer.h"
@@ -32,6 +35,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -133,10 +137,10 @@ TEST_F(MainWindowTest, UsbFramesReachTheProcessorAndRepliesTheDispatcher)
 
     QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     ASSERT_TRUE(window->OpenUsbTransport());
-    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     window->SendCommand(CM_MCS_GAIN(1, 5, 123), false, kFramed);
     ASSERT_TRUE(PumpUntil([&] { return replies.count() == 2; }));
-    EXPECT_EQ(replies[0][0].value<LCmd>().GetCode(), code::CM_MCS_CONNECT);
+    EXPECT_EQ(replies[0][0].value<LCmd>().GetCode(), code::CM_MCS_ACK);
     EXPECT_EQ(Received(code::CM_MCS_GAIN), 1u);
     const auto image = server.Processor().Image();
     EXPECT_EQ(image[256 + 74 + 66], 123);
@@ -147,24 +151,26 @@ TEST_F(MainWindowTest, UsbTrafficIsLoggedWhileTheMonitorIsVisible)
 {
     TfmHidData monitor;
     fmHidData = &monitor;
+    struct Restore {
+        ~Restore() { fmHidData = nullptr; }
+    } restore;
     ASSERT_FALSE(server.StartHid(bus).empty());
     window->HidCtl->PollDevices();
     ASSERT_TRUE(PumpUntil([&] { return window->hidDevice != nullptr; }));
     QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     ASSERT_TRUE(window->OpenUsbTransport());
 
-    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     ASSERT_TRUE(PumpUntil([&] { return replies.count() == 1; }));
     PumpFor(20);
     EXPECT_EQ(monitor.hbHidData->count(), 0); // hidden: nothing
 
     monitor.Show();
-    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     ASSERT_TRUE(PumpUntil([&] { return replies.count() == 2 && monitor.hbHidData->count() == 2; }));
-    EXPECT_EQ(monitor.hbHidData->item(0)->text(), QStringLiteral("USB W 00  10 02 00 01 01 10 10 03 11 "));
+    EXPECT_EQ(monitor.hbHidData->item(0)->text(), QStringLiteral("USB W 00  10 02 00 01 01 12 10 03 13 "));
     EXPECT_TRUE(monitor.hbHidData->item(1)->text().startsWith(QStringLiteral("USB R 00  10 02 01 ")));
     monitor.Hide();
-    fmHidData = nullptr;
 }
 
 TEST_F(MainWindowTest, AnUnpluggedProcessorIsReleased)
@@ -189,11 +195,111 @@ TEST_F(MainWindowTest, NetworkFramesReachTheProcessorAndRepliesTheDispatcher)
     ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
     QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     ASSERT_TRUE(window->OpenNetTransport());
-    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_IDENTIFY), true, kFramed);
+    window->SendCommand(CM_MCS_GAIN(1, 4, 77), true, kFramed);
     ASSERT_TRUE(PumpUntil([&] { return replies.count() == 1; }));
-    const LCmd reply = replies[0][0].value<LCmd>();
-    EXPECT_EQ(reply.GetCode(), code::CM_MCS_IDENTIFY);
-    EXPECT_EQ(std::string(reply.GetData().begin(), reply.GetData().begin() + 10), "QK715 V010");
+    EXPECT_EQ(replies[0][0].value<LCmd>().GetCode(), code::CM_MCS_ACK);
+    EXPECT_EQ(server.Processor().Image()[256 + 66], 77);
+}
+
+// The whole way online over each transport: connect, identify, lock status,
+// preset flags, current preset, the 30 names and the 18 blocks; the model
+// then holds the processor's image byte for byte.
+TEST_F(MainWindowTest, ConnectingReadsTheProcessorIntoTheModel)
+{
+    LUnitControl theirs(nullptr);
+    theirs.SetGain(4, 123);
+    theirs.SetDelay(7, 480);
+    LPeqBand band;
+    band.gainCode = 200;
+    band.freqIndex = 99;
+    band.qIndex = 40;
+    band.type = 2;
+    theirs.SetPeqBand(5, 3, band, 1);
+    const LImageBytes image = ImageToBytes(theirs.Image());
+    server.Processor().SetImage(image);
+    server.Processor().SetCurrentPreset(5);
+
+    const quint16 port = server.StartTcp(0);
+    window->devicePort = port;
+    window->ConnectNet();
+    ASSERT_NE(window->netProc.get(), nullptr);
+    EXPECT_TRUE(window->connecting);
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    PumpFor(50);
+    EXPECT_TRUE(window->online);
+    EXPECT_TRUE(window->connected);
+    EXPECT_FALSE(window->connecting);
+    EXPECT_EQ(window->currentPreset, 5);
+    EXPECT_EQ(window->lbLinkPort->text(), QStringLiteral("IP : 127.0.0.1"));
+    EXPECT_EQ(window->rzbMenuLink->text(), window->LookupText(QStringLiteral("SID_ONLINE")));
+    EXPECT_TRUE(window->rzbMenuLink->Down());
+    EXPECT_EQ(window->netProc->GetTimeout(), 1000);
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_PRESET_NAME), 30u);
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK), 18u);
+    const LImageBytes got = ImageToBytes(window->unitControl->Image());
+    for (std::size_t i = 2; i < got.size(); ++i) // bytes 0..1: stored flag, not carried
+        ASSERT_EQ(got[i], image[i]) << "image byte " << i;
+}
+
+TEST_F(MainWindowTest, ALockedProcessorWaitsForItsPassword)
+{
+    server.Processor().SetLock(true, "1234");
+    window->devicePort = server.StartTcp(0);
+    window->ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return window->jobStep == JOB_UNLOCK; }));
+    PumpFor(100);
+    EXPECT_TRUE(window->online);
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_GET_PRESET_LIST), 0u);
+    EXPECT_TRUE(window->tmUnlockPrompt->Enabled());
+}
+
+// Replies of another device are never acted on; with no search running
+// nothing else happens.
+TEST_F(MainWindowTest, RepliesOfAnotherDeviceAreNotActedOn)
+{
+    QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
+    server.Processor().SetReplyDeviceId(2);
+    window->devicePort = server.StartTcp(0);
+    window->ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_CONNECT) > 0; }));
+    PumpFor(100);
+    EXPECT_FALSE(window->connected);
+    EXPECT_TRUE(window->connecting);
+    EXPECT_EQ(replies.count(), 0);
+    EXPECT_NE(window->netProc.get(), nullptr); // no search: the try stays
+}
+
+// Identify texts: accepted only when the first ten characters are the
+// product and version; otherwise the type or version message, and the link
+// ends.
+TEST_F(MainWindowTest, TheIdentifyTextDecidesWhetherTheDeviceIsAccepted)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"QK715 V010", true},
+        {"QK715 V010 build 7", true},
+        {"QK715 V011", false},
+        {"QK71", false},
+        {"XK715 V010", false},
+    };
+    const quint16 port = server.StartTcp(0);
+    window->devicePort = port;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        server.Processor().SetIdentifyText(c.text);
+        server.Processor().ClearReceived();
+        window->ConnectNet();
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.Processor().CountReceived(code::CM_MCS_LOCK_STATUS) > 0 ||
+                   server.Processor().CountReceived(code::CM_MCS_DISCONNECT) > 0;
+        }));
+        EXPECT_EQ(window->online, c.accepted);
+        EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_DISCONNECT) > 0, !c.accepted);
+        window->Disconnect();
+        window->online = false;
+    }
 }
 
 // A read of five bytes or fewer asks for the last frame again, but only
@@ -216,15 +322,15 @@ TEST_F(MainWindowTest, AShortReadRepeatsOnlyAFrameThatAwaitsItsReply)
             return got.size() >= bytes;
         });
     };
-    const LBytes frame = CM_MCS_CMD(1, code::CM_MCS_CONNECT).Serialize();
-    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
+    const LBytes frame = CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE).Serialize();
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     ASSERT_TRUE(readFrames(int(frame.size())));
     far->write("\x01\x02\x03", 3); // short read while the reply is awaited
     ASSERT_TRUE(readFrames(int(2 * frame.size())));
     EXPECT_EQ(got.mid(int(frame.size())), QByteArray(reinterpret_cast<const char*>(frame.data()), int(frame.size())));
 
     // The reply ends the frame; a later short read repeats nothing.
-    const LBytes ack = {0x10, 0x02, 0x01, 0x00, 0x01, code::CM_MCS_CONNECT, 0x10, 0x03, 0x00};
+    const LBytes ack = {0x10, 0x02, 0x01, 0x00, 0x01, code::CM_MCS_ACK, 0x10, 0x03, 0x00};
     far->write(reinterpret_cast<const char*>(ack.data()), qint64(ack.size()));
     ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
     far->write("\x01\x02", 2);
@@ -240,6 +346,9 @@ TEST_F(MainWindowTest, AMissingReplyWhileConnectedEndsTheConnection)
     window->ConnectClientSocket();
     ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
     ASSERT_TRUE(window->OpenNetTransport());
+    LWindowLists::ConnectDialog dialog;
+    dialog.deviceFound = [] { return true; }; // the device had identified itself
+    LWindowLists::Get().SetConnectDialog(dialog);
     window->connected = true;
     window->online = true;
     server.Processor().SetSilent(true);
@@ -250,6 +359,28 @@ TEST_F(MainWindowTest, AMissingReplyWhileConnectedEndsTheConnection)
     EXPECT_EQ(window->netProc.get(), nullptr);
     EXPECT_FALSE(window->online);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+}
+
+// A missing-reply report of a transport that was closed before the report
+// was handled does not end the connection that follows.
+TEST_F(MainWindowTest, AnEventOfAClosedTransportIsIgnored)
+{
+    window->devicePort = server.StartTcp(0);
+    window->ConnectClientSocket();
+    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
+    LWindowLists::ConnectDialog dialog;
+    dialog.deviceFound = [] { return true; };
+    LWindowLists::Get().SetConnectDialog(dialog);
+    server.Processor().SetSilent(true);
+    ASSERT_TRUE(window->OpenNetTransport());
+    window->SetLinkTimeout(5);
+    window->SetLinkRetries(0);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the report is posted meanwhile
+    window->CloseTransport();
+    window->connected = true; // a new connection stands
+    PumpFor(100);
+    EXPECT_TRUE(window->connected);
 }
 
 TEST_F(MainWindowTest, ClosingNeedsTheExitConfirmation)
@@ -353,6 +484,44 @@ TEST_F(StartupTest, TheCloseBoxAsksForConfirmation)
         EXPECT_FALSE(fmMain->exitConfirmed);
     }
     fmMain->hide();
+}
+
+} // namespace
+
+namespace {
+
+// A locked processor: the unlock dialog comes up a second after the lock
+// status, the right password lets the synchronisation run, and the progress
+// window is shut at the end whatever the timing.
+TEST_F(StartupTest, UnlockingALockedProcessorReadsItIntoTheModel)
+{
+    sim::LSimServer server;
+    LUnitControl theirs(nullptr);
+    theirs.SetGain(6, 99);
+    server.Processor().SetImage(ImageToBytes(theirs.Image()));
+    server.Processor().SetLock(true, "4321");
+    fmMain->devicePort = server.StartTcp(0);
+
+    bool prompted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (fmLockPassWord->isVisible() && !prompted) {
+            prompted = true;
+            fmLockPassWord->edName->setText(QStringLiteral("4321"));
+            fmLockPassWord->btnOK->click();
+        }
+    });
+    poll.start(20);
+    fmMain->ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    PumpUntil([&] { return !fmLockPassWord->isVisible() && !fmProcess->isVisible(); }, 2000);
+    poll.stop();
+    EXPECT_TRUE(prompted);
+    EXPECT_FALSE(server.Processor().Locked());
+    EXPECT_EQ(fmMain->unitControl->GetGain(6), 99);
+    EXPECT_FALSE(fmProcess->isVisible());
+    fmMain->Disconnect();
+    server.Stop();
 }
 
 } // namespace

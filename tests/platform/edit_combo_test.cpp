@@ -64,9 +64,10 @@ TEST_F(WidgetTest, EditKeyDownSeesEveryKeyFirstAndZeroConsumesIt)
     };
     QTest::keyClicks(&edit, "ab");
     QTest::keyClick(&edit, Qt::Key_X);
+    QTest::keyClicks(&edit, ".,"); // no key code: never swallowed
     QTest::keyClick(&edit, Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(edit.text(), "ab!");
-    EXPECT_EQ(keys, (std::vector<int>{'A', 'B', 'X', LVk::Shift, 13}));
+    EXPECT_EQ(edit.text(), "ab.,!");
+    EXPECT_EQ(keys, (std::vector<int>{'A', 'B', 'X', 0, 0, LVk::Shift, 13}));
 }
 
 TEST_F(WidgetTest, EditNumbersOnlyRefusesTypedNonDigitsButNotCodeOrPaste)

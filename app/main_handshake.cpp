@@ -1,0 +1,298 @@
+// The main window after a transport is open: the connect operations, the
+// dispatch of every reply, the handshake (connect, identify, lock status)
+// and the synchronisation that reads the processor into the model, and the
+// way back offline.
+#include "main_window.h"
+
+#include "application.h"
+#include "bitmap_button.h"
+#include "constants.h"
+#include "information_dialog.h"
+#include "label.h"
+#include "lock_dialogs.h"
+#include "window_lists.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTcpSocket>
+
+namespace {
+
+QString AddressText(quint32 word)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(word & 0xFF)
+        .arg((word >> 8) & 0xFF)
+        .arg((word >> 16) & 0xFF)
+        .arg((word >> 24) & 0xFF);
+}
+
+} // namespace
+
+// ---- Connecting ------------------------------------------------------------------------
+
+void TfmMain::ConnectCom()
+{
+    connected = false;
+    commProc.reset();
+    // The port is the device the connect dialog chose; Linux names it by its
+    // path, so the path is opened as it stands.
+    commProc.reset(new LCommProc(this, GetDeviceId()));
+    if (!commProc->Open(portName.toStdString(), 115200, 8, kParityNone, kOneStopBit)) {
+        commProc.reset();
+        LinkLostToConnectDialog();
+        return;
+    }
+    StartConnectTry(1000, 0);
+}
+
+void TfmMain::ConnectUsb()
+{
+    connected = false;
+    usbProc.reset();
+    usbProc.reset(new LUsbProc(this, GetDeviceId()));
+    if (!hidDevice || !usbProc->Open()) {
+        usbProc.reset();
+        ReportTryToConnectDialog(0);
+        return;
+    }
+    StartConnectTry(100, 3);
+}
+
+void TfmMain::ConnectNet()
+{
+    connected = false;
+    netProc.reset();
+    netProc.reset(new LNetProc(this, GetDeviceId()));
+    if (!netProc->Open()) {
+        netProc.reset();
+        ReportTryToConnectDialog(0);
+        return;
+    }
+    // The socket keeps what is written while it connects, so nothing waits
+    // here: the connect frame goes out once the connection stands.
+    ConnectClientSocket();
+    StartConnectTry(4000, 0);
+}
+
+void TfmMain::StartConnectTry(int timeoutMs, int retries)
+{
+    SetLinkTimeout(timeoutMs);
+    SetLinkRetries(retries);
+    connecting = true;
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_CONNECT), true, kFramed);
+}
+
+void TfmMain::Disconnect()
+{
+    const bool wasNet = netProc != nullptr;
+    CloseTransport();
+    if (wasNet && ClientSocket->state() != QAbstractSocket::UnconnectedState)
+        ClientSocket->abort();
+    connecting = false;
+    if (!DeviceFoundByConnectDialog())
+        return;
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    connected = false;
+    HidCtl->Enumerate();
+
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
+        item->setText(LookupText(QStringLiteral("SID_CONNECT")));
+    online = false;
+    SetMenuLinkState();
+    const QString product = QString::fromLatin1(kProductTitle.data(), qsizetype(kProductTitle.size()));
+    setWindowTitle(product + QLatin1Char(' ') +
+                   QString::fromLatin1(kProductVersion.data(), qsizetype(kProductVersion.size())));
+    rzbMenuLink->setEnabled(true);
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
+        item->setEnabled(true);
+    rzbIpScan->setEnabled(true);
+    setEnabled(true);
+    lbLinkPort->clear();
+}
+
+// ---- Dispatching replies -----------------------------------------------------------------------
+
+void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
+{
+    const LCmd reply(frame, kFramed);
+    const LBytes data = reply.GetData();
+    if (reply.GetDeviceId() != GetDeviceId()) {
+        tmComScan->Start();
+        return;
+    }
+    switch (reply.GetCode()) {
+    case code::CM_MCS_CONNECT:
+        OnConnectReply(data);
+        break;
+    case code::CM_MCS_IDENTIFY:
+        ReportTryToConnectDialog(1);
+        OnIdentifyReply(data);
+        break;
+    case code::CM_MCS_GET_CURRENT_PRESET:
+        OnCurrentPresetReply(At(data, 0));
+        break;
+    case code::CM_MCS_GET_PRESET_LIST:
+        OnPresetListReply(data);
+        break;
+    case code::CM_MCS_CURRENT_BLOCK:
+        OnCurrentBlockReply(data);
+        break;
+    case code::CM_MCS_READ_PRESET_NAME:
+        OnPresetNameReply(data);
+        break;
+    case code::CM_MCS_LOCK_STATUS:
+        OnLockStatusReply(data);
+        break;
+    case code::CM_MCS_PASS_SUBMIT:
+        // Only the operation lock's answers: kind 0, then the result.
+        if (At(data, 0) == 0 && fmLockPassWord)
+            fmLockPassWord->SetCheckResult(At(data, 1));
+        break;
+    default:
+        break;
+    }
+    emit ReplyDispatched(reply, responseMs);
+}
+
+std::uint8_t TfmMain::At(const LBytes& data, std::size_t index)
+{
+    // A reply shorter than its reader expects ends the handler.
+    if (index >= data.size())
+        throw std::out_of_range("reply too short");
+    return data[index];
+}
+
+void TfmMain::tmComScanTimer()
+{
+    if (!ConnectDialogVisible())
+        return;
+    CloseTransport();
+    ReportTryToConnectDialog(0);
+}
+
+// ---- Handshake ---------------------------------------------------------------------------------
+
+void TfmMain::OnConnectReply(const LBytes&)
+{
+    connecting = false;
+    connected = true;
+    rzbIpScan->setEnabled(false);
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_IDENTIFY), true, kFramed);
+    SetHeartbeatPaused(false);
+    SetLinkRetries(2);
+    SetLinkTimeout(5000);
+}
+
+void TfmMain::OnIdentifyReply(const LBytes& data)
+{
+    QString text;
+    for (std::uint8_t b : data)
+        text += QChar(b);
+    const char* error = nullptr;
+    if (text.left(5) != QLatin1String(kProductWord.data(), qsizetype(kProductWord.size())))
+        error = "SID_INFO_ERROR_UNIT";
+    else if (text.left(10) != QLatin1String(kProductWordVersion.data(), qsizetype(kProductWordVersion.size())))
+        error = "SID_INFO_ERROR_VERSION";
+    if (error) {
+        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_DISCONNECT), true, kFramed);
+        SetHeartbeatPaused(true);
+        HideConnectDialog();
+        connected = false;
+        if (fmInformation) {
+            fmInformation->SetMessage(LookupText(QString::fromLatin1(error)));
+            fmInformation->ShowModal();
+        }
+        tmDisconnect->Start();
+        return;
+    }
+    rzbMenuLink->setText(LookupText(QStringLiteral("SID_ONLINE")));
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
+        item->setText(LookupText(QStringLiteral("SID_DISCONNECT")));
+    if (commProc)
+        lbLinkPort->setText(QStringLiteral("Connected Port => ") + portName);
+    else if (usbProc)
+        lbLinkPort->setText(QStringLiteral("USB"));
+    else
+        lbLinkPort->setText(QStringLiteral("IP : ") + AddressText(deviceIp));
+    rzbMenuLink->SetDown(true);
+    SetLinkTimeout(usbProc ? 5000 : 1000);
+    online = true;
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_LOCK_STATUS), true, kFramed);
+}
+
+void TfmMain::OnLockStatusReply(const LBytes& data)
+{
+    if (At(data, 5) != 0) {
+        jobStep = JOB_UNLOCK;
+        tmUnlockPrompt->Start();
+        return;
+    }
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), false, kFramed);
+}
+
+// ---- Synchronisation -----------------------------------------------------------------------
+
+void TfmMain::OnPresetListReply(const LBytes& data)
+{
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_CURRENT_PRESET), true, kFramed);
+    unitControl->SetPresetValidFlags(data);
+    unitControl->ClearPresetNames();
+    ProgressStart(LookupText(QStringLiteral("SID_UPLOAD_PARAMETER")), kBlockCount);
+    tmProcessShow->Start();
+}
+
+void TfmMain::OnCurrentPresetReply(std::uint8_t preset)
+{
+    currentPreset = preset;
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, 0), true, kFramed);
+}
+
+void TfmMain::OnPresetNameReply(const LBytes& data)
+{
+    const int index = At(data, 0);
+    // Only the 30 presets have names: a larger index writes nothing and
+    // asks for nothing more.
+    if (index >= kPresetCount)
+        return;
+    unitControl->SetPresetListName(index + 1, data);
+    if (index + 1 < kPresetCount)
+        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, std::uint8_t(index + 1)), true,
+                    kFramed);
+    else
+        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, 0), true, kFramed);
+}
+
+void TfmMain::OnCurrentBlockReply(const LBytes& data)
+{
+    const int block = At(data, 0);
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    unitControl->ReceiveCurrentBlock(data);
+    if (block < kBlockCount - 1) {
+        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, std::uint8_t(block + 1)), true,
+                    kFramed);
+        ProgressPosition(block);
+        return;
+    }
+    ProgressPosition(kBlockCount);
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_KEEP_ALIVE), false, kFramed);
+    // The window may not have opened yet (a fast processor): it then stays
+    // shut.
+    tmProcessShow->Stop();
+    ProgressClose();
+    LWindowLists::Get().RefreshAllWindows();
+    rzbMenuLink->setEnabled(true);
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
+        item->setEnabled(true);
+    rzbMenuLink->SetDown(false);
+    rzbMenuLink->SetDown(true);
+}
+
+void TfmMain::tmProcessShowTimer() { ProgressShowModal(); }
+
+void TfmMain::tmUnlockPromptTimer()
+{
+    if (jobStep == JOB_UNLOCK && fmLockPassWord && !fmLockPassWord->isVisible())
+        fmLockPassWord->ShowModal();
+}

@@ -1,0 +1,397 @@
+// The connect dialog against a scripted main window: the order of the
+// candidates, the n/N progress and texts, the watchdog of each kind of try,
+// success, failure, a foreign device, a broken link and the buttons.
+#include "bitmap_button.h"
+#include "combo_box.h"
+#include "fake_connection.h"
+#include "label.h"
+#include "network_dialog.h"
+#include "scoped_env.h"
+#include "serial_ports.h"
+#include "timer.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = FakeConnection::Outcome;
+
+// Short steps and watchdogs of distinct lengths, so a test can tell which
+// watchdog ended a try.
+TfmNetwork::Timing FastTiming()
+{
+    TfmNetwork::Timing t;
+    t.stepMs = 10;
+    t.usbWatchDogMs = 240;
+    t.netWatchDogMs = 160;
+    t.comWatchDogMs = 320;
+    return t;
+}
+
+struct Rig {
+    FakeConnection main;
+    TfmNetwork dialog{main};
+    explicit Rig(bool fast = true)
+    {
+        main.dialog = &dialog;
+        if (fast)
+            dialog.SetTiming(FastTiming());
+    }
+};
+
+// What the dialog showed when a try began.
+struct Seen {
+    QString call;
+    QString count;
+    QString scan;
+    int position;
+    int maximum;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+bool SearchOver(const TfmNetwork& d) { return d.btnOK->isEnabled(); }
+
+} // namespace
+
+TEST(ConnectDialog, TriesTheCandidatesInOrderWithTheirProgressAndTexts)
+{
+    struct Case {
+        const char* name;
+        bool hid;
+        quint32 address;
+        const char* ports; // QK715_SERIAL_PORTS
+        std::map<QString, Outcome> outcomes;
+        std::vector<Seen> expected;
+        bool found; // else the search ends with "No Device found."
+    };
+    const std::vector<Case> cases = {
+        {"usb and three ports, all fail", true, 0x0100007F, "/dev/ttyS10:/dev/ttyS3:/dev/ttyS1",
+         {{"usb", Outcome::Fail}, {"/dev/ttyS1", Outcome::Fail}, {"/dev/ttyS3", Outcome::Fail}, {"/dev/ttyS10", Outcome::Fail}},
+         {{"usb", "1/4", "Scan USB", 1, 4},
+          {"com /dev/ttyS1", "2/4", "Scaning/dev/ttyS1 ......", 2, 4},
+          {"com /dev/ttyS3", "3/4", "Scaning/dev/ttyS3 ......", 3, 4},
+          {"com /dev/ttyS10", "4/4", "Scaning/dev/ttyS10 ......", 4, 4}},
+         false},
+        {"network fails, the first port answers", false, 0x0100007F, "/dev/pts/4:/dev/ttyUSB0",
+         {{"net", Outcome::Fail}, {"/dev/ttyUSB0", Outcome::Found}},
+         {{"net", "1/3", "Scan Ethernet", 1, 3}, {"com /dev/ttyUSB0", "2/3", "Scaning/dev/ttyUSB0 ......", 2, 3}},
+         true},
+        {"usb answers", true, 0x0100007F, "/dev/ttyS1", {{"usb", Outcome::Found}}, {{"usb", "1/2", "Scan USB", 1, 2}}, true},
+        {"another device ID on usb, then the network address of 0 is no candidate", true, 0, "/dev/ttyACM0",
+         {{"usb", Outcome::Foreign}, {"/dev/ttyACM0", Outcome::Found}},
+         {{"usb", "1/2", "Scan USB", 1, 2}, {"com /dev/ttyACM0", "2/2", "Scaning/dev/ttyACM0 ......", 2, 2}},
+         true},
+        {"no usb, no ports: the network only", false, 0x0A00000A, "", {{"net", Outcome::Fail}},
+         {{"net", "1/1", "Scan Ethernet", 1, 1}}, false},
+        {"only serial ports", false, 0, "/dev/ttyS2:/dev/ttyS0",
+         {{"/dev/ttyS0", Outcome::Fail}, {"/dev/ttyS2", Outcome::Fail}},
+         {{"com /dev/ttyS0", "1/2", "Scaning/dev/ttyS0 ......", 1, 2}, {"com /dev/ttyS2", "2/2", "Scaning/dev/ttyS2 ......", 2, 2}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv ports(kSerialPortsVariable, QByteArray(c.ports));
+        Rig rig;
+        rig.main.hasHid = c.hid;
+        rig.main.deviceAddress = c.address;
+        rig.main.outcomes = c.outcomes;
+        std::vector<Seen> seen;
+        rig.main.onConnect = [&](const QString& call) {
+            const TfmNetwork& d = rig.dialog;
+            seen.push_back({call, d.lblDeviceID->text(), d.lblScan->text(), d.pbScan->value(), d.pbScan->maximum()});
+            EXPECT_FALSE(d.btnOK->isEnabled() || d.btnId->isEnabled() || d.btnExit->isEnabled());
+        };
+        rig.dialog.Show();
+        rig.dialog.StartSearch();
+
+        if (c.found) {
+            ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
+            EXPECT_TRUE(rig.dialog.IsDeviceFound());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
+            EXPECT_TRUE(rig.dialog.isVisible());
+            EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("No Device found."));
+            EXPECT_EQ(rig.dialog.lblDeviceID->text(), QString());
+            EXPECT_EQ(rig.dialog.pbScan->value(), rig.dialog.pbScan->maximum());
+            EXPECT_TRUE(rig.dialog.btnId->isEnabled() && rig.dialog.btnExit->isEnabled());
+        }
+        QTest::qWait(40); // nothing further happens
+        ASSERT_EQ(seen.size(), c.expected.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].call, c.expected[i].call) << i;
+            EXPECT_EQ(seen[i].count, c.expected[i].count) << i;
+            EXPECT_EQ(seen[i].scan, c.expected[i].scan) << i;
+            EXPECT_EQ(seen[i].position, c.expected[i].position) << i;
+            EXPECT_EQ(seen[i].maximum, c.expected[i].maximum) << i;
+        }
+        // Every failed try is dropped before the next begins; a found one is
+        // kept.
+        const qsizetype drops = rig.main.calls.count(QStringLiteral("disconnect"));
+        EXPECT_EQ(drops, qsizetype(c.found ? seen.size() - 1 : seen.size()));
+        // The network try starts the client socket first.
+        const qsizetype net = rig.main.calls.indexOf(QStringLiteral("net"));
+        if (net >= 0)
+            EXPECT_EQ(rig.main.calls.indexOf(QStringLiteral("socket")), net - 1);
+        else
+            EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("socket")));
+    }
+}
+
+TEST(ConnectDialog, EachTryNamesItsPortBeforeItRuns)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS7:/dev/ttyS5"));
+    Rig rig;
+    rig.main.deviceAddress = 0;
+    rig.main.outcomes = {{"/dev/ttyS5", Outcome::Fail}, {"/dev/ttyS7", Outcome::Fail}};
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
+    const QStringList expected{"port /dev/ttyS5", "com /dev/ttyS5", "disconnect",
+                               "port /dev/ttyS7", "com /dev/ttyS7", "disconnect"};
+    EXPECT_EQ(rig.main.calls, expected);
+    EXPECT_EQ(rig.dialog.cbCOM->count(), 2);
+    EXPECT_EQ(rig.dialog.cbCOM->currentText(), QStringLiteral("/dev/ttyS5"));
+    EXPECT_FALSE(rig.dialog.cbCOM->isVisible());
+}
+
+TEST(ConnectDialog, NoCandidateAtAllEndsAtOnce)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray(""));
+    Rig rig;
+    rig.main.deviceAddress = 0;
+    rig.dialog.Show();
+    rig.dialog.StartSearch();
+    // The message is there before any step ran; the buttons come with the step.
+    EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("No Device found."));
+    EXPECT_EQ(rig.dialog.lblDeviceID->text(), QString());
+    EXPECT_FALSE(rig.dialog.btnOK->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
+    EXPECT_EQ(rig.main.calls, QStringList{"disconnect"});
+    EXPECT_EQ(rig.dialog.pbScan->value(), rig.dialog.pbScan->maximum());
+}
+
+TEST(ConnectDialog, WatchdogLimitsDependOnTheKindOfTry)
+{
+    struct Case {
+        bool hid;
+        quint32 address;
+        int expectedMs;
+    };
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS0"));
+    for (const Case& c : {Case{true, 0x0100007F, 6000}, Case{false, 0x0100007F, 2000}, Case{false, 0, 10000}}) {
+        Rig rig(false); // the product's intervals
+        rig.main.hasHid = c.hid;
+        rig.main.deviceAddress = c.address;
+        rig.dialog.StartSearch();
+        EXPECT_TRUE(rig.dialog.tmWatchDog->Enabled());
+        EXPECT_EQ(rig.dialog.tmWatchDog->Interval(), c.expectedMs);
+        for (LTimer* t : {rig.dialog.tmConnect, rig.dialog.tmLinkBroken, rig.dialog.tmRunUsbConnect,
+                          rig.dialog.tmRunNetConnect, rig.dialog.tmRunComConnect}) {
+            EXPECT_EQ(t->Interval(), 100) << t->objectName().toStdString();
+            EXPECT_EQ(t->GetMode(), LTimer::Mode::OneShot);
+        }
+    }
+}
+
+TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+    Rig rig;
+    TfmNetwork::Timing timing = FastTiming();
+    timing.netWatchDogMs = 200;
+    timing.comWatchDogMs = 700;
+    rig.dialog.SetTiming(timing);
+    rig.main.hasHid = false; // the network first, then the port; both silent
+    QElapsedTimer clock;
+    std::vector<std::pair<QString, qint64>> at;
+    rig.main.onConnect = [&](const QString& call) { at.emplace_back(call, clock.elapsed()); };
+    clock.start();
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
+    const qint64 end = clock.elapsed();
+    ASSERT_EQ(at.size(), 2u);
+    const TfmNetwork::Timing t = rig.dialog.GetTiming();
+    // The port's try begins one step after the network's watchdog ...
+    const qint64 netTry = at[1].second - at[0].second;
+    EXPECT_GE(netTry, t.netWatchDogMs);
+    EXPECT_LT(netTry, t.comWatchDogMs);
+    // ... and the search ends one step after the port's watchdog.
+    const qint64 comTry = end - at[1].second;
+    EXPECT_GE(comTry, t.comWatchDogMs - t.stepMs);
+    EXPECT_LT(comTry, t.comWatchDogMs + 400);
+}
+
+TEST(ConnectDialog, ALateWatchdogAfterSuccessOnlyClosesTheClosedDialog)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+    Rig rig;
+    TfmNetwork::Timing timing = FastTiming();
+    timing.usbWatchDogMs = 800;
+    rig.dialog.SetTiming(timing);
+    rig.main.hasHid = true;
+    rig.main.outcomes = {{"usb", Outcome::Found}};
+    rig.dialog.Show();
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
+    EXPECT_TRUE(rig.dialog.tmWatchDog->Enabled()); // still running
+    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
+    QTest::qWait(60);
+    EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
+    EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("disconnect")));
+    EXPECT_TRUE(rig.dialog.IsDeviceFound());
+    EXPECT_FALSE(rig.dialog.isVisible());
+    EXPECT_FALSE(rig.dialog.btnOK->isEnabled()); // the buttons stay as the search left them
+}
+
+TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoesOn)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1:/dev/ttyS2"));
+    Rig rig;
+    rig.main.deviceAddress = 0;
+    rig.main.outcomes = {{"/dev/ttyS1", Outcome::OpenFail}, {"/dev/ttyS2", Outcome::Found}};
+    rig.dialog.Show();
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
+    EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("Link Broken"));
+    EXPECT_EQ(rig.dialog.lblDeviceID->text(), QString());
+    EXPECT_TRUE(rig.dialog.btnId->isEnabled() && rig.dialog.btnExit->isEnabled());
+    EXPECT_FALSE(rig.dialog.IsDeviceFound());
+    EXPECT_TRUE(rig.main.calls.contains(QStringLiteral("progress close")));
+    EXPECT_EQ(rig.main.Tries(), QStringList{"com /dev/ttyS1"});
+
+    // The first try's watchdog moves the search on to the next port.
+    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
+    EXPECT_EQ(rig.main.Tries(), (QStringList{"com /dev/ttyS1", "com /dev/ttyS2"}));
+    EXPECT_TRUE(rig.dialog.IsDeviceFound());
+}
+
+TEST(ConnectDialog, LinkLostClearsTheFoundFlagAndClosesTheProgressWindow)
+{
+    Rig rig;
+    rig.dialog.ReportTry(1);
+    EXPECT_TRUE(rig.dialog.IsDeviceFound());
+    rig.dialog.tmConnect->Stop();
+    rig.dialog.LinkLost();
+    EXPECT_FALSE(rig.dialog.IsDeviceFound());
+    EXPECT_EQ(rig.main.calls, QStringList{"progress close"});
+    EXPECT_TRUE(rig.dialog.tmLinkBroken->Enabled());
+}
+
+TEST(ConnectDialog, SearchButtonLooksForUsbAgainBeforeTheSearch)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray(""));
+    Rig rig;
+    rig.main.hasHid = true;
+    rig.dialog.Show();
+    rig.dialog.btnOK->click();
+    EXPECT_EQ(rig.main.calls, (QStringList{"hid look", "hid reopen"}));
+    EXPECT_FALSE(rig.dialog.btnOK->isEnabled());
+    EXPECT_EQ(rig.dialog.extraCandidate, 1);
+    EXPECT_EQ(rig.dialog.tryIndex, 1);
+    ASSERT_TRUE(WaitFor([&] { return rig.main.calls.contains(QStringLiteral("usb")); }));
+}
+
+TEST(ConnectDialog, DemoEnablesTheOnlineButtonAndCloses_SetOpensTheSetup)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray(""));
+    Rig rig;
+    rig.main.deviceAddress = 0;
+    rig.dialog.Show();
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
+    rig.main.calls.clear();
+
+    rig.dialog.btnId->click();
+    EXPECT_EQ(rig.main.calls, QStringList{"setup"});
+    EXPECT_TRUE(rig.dialog.isVisible());
+
+    rig.dialog.btnExit->click();
+    EXPECT_EQ(rig.main.calls, (QStringList{"setup", "online button"}));
+    EXPECT_FALSE(rig.dialog.isVisible());
+}
+
+TEST(ConnectDialog, TextsComeFromTheTablesWhenShown)
+{
+    for (const char* language : {kLanguageEnglish, kLanguageChineseGB}) {
+        Rig rig;
+        rig.main.language = QString::fromLatin1(language);
+        rig.dialog.Show();
+        const auto text = [&](const char* key) { return rig.main.LookupText(QString::fromLatin1(key)); };
+        EXPECT_EQ(rig.dialog.windowTitle(), text("SID_CONNECT")) << language;
+        EXPECT_EQ(rig.dialog.btnOK->text(), text("SID_START_SCAN")) << language;
+        EXPECT_EQ(rig.dialog.btnExit->text(), text("SID_DEMO")) << language;
+        EXPECT_EQ(rig.dialog.btnId->text(), text("SID_SET")) << language;
+    }
+    // The English ones, spelled out.
+    Rig rig;
+    rig.dialog.Show();
+    EXPECT_EQ(rig.dialog.windowTitle(), QStringLiteral("Connect"));
+    EXPECT_EQ(rig.dialog.btnOK->text(), QStringLiteral("Scaning"));
+    EXPECT_EQ(rig.dialog.btnExit->text(), QStringLiteral("Demo"));
+    EXPECT_EQ(rig.dialog.btnId->text(), QStringLiteral("Set"));
+}
+
+TEST(ConnectDialog, StaysOnTopWithoutSystemButtonsCentredOnTheScreen)
+{
+    Rig rig;
+    rig.dialog.move(0, 0);
+    rig.dialog.Show();
+    const Qt::WindowFlags flags = rig.dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    QScreen* screen = rig.dialog.screen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint offset = rig.dialog.frameGeometry().center() - screen->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2);
+}
+
+TEST(ConnectDialog, TheModalShowEndsWhenAProcessorIdentifiesItself)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray(""));
+    Rig rig;
+    rig.main.hasHid = true;
+    rig.main.outcomes = {{"usb", Outcome::Found}};
+    rig.dialog.ResetProgress();
+    QTimer guard; // a hanging loop fails instead of blocking
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { rig.dialog.Hide(); });
+    guard.start(5000);
+    int positionAtShow = -1;
+    bool modal = false;
+    rig.dialog.OnShow = [&](LForm* f) {
+        rig.dialog.FormShow(f);
+        positionAtShow = rig.dialog.pbScan->value();
+        modal = rig.dialog.IsModal();
+    };
+    rig.dialog.SearchAndShow(); // returns when the dialog closes
+    EXPECT_TRUE(guard.isActive());
+    EXPECT_FALSE(rig.dialog.isVisible());
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(positionAtShow, 1); // the search had begun before the show
+    EXPECT_EQ(rig.main.calls, (QStringList{"hid look", "hid reopen", "usb"}));
+
+    // Showing again while the dialog is up neither nests nor throws.
+    rig.dialog.Show();
+    EXPECT_NO_THROW(rig.dialog.ShowDialog());
+    EXPECT_TRUE(rig.dialog.isVisible());
+    EXPECT_FALSE(rig.dialog.IsModal());
+}
+
+TEST(ConnectDialog, ResetProgressEmptiesTheBar)
+{
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+    Rig rig;
+    rig.main.hasHid = true;
+    rig.dialog.StartSearch();
+    EXPECT_EQ(rig.dialog.pbScan->value(), 1);
+    rig.dialog.ResetProgress();
+    EXPECT_EQ(rig.dialog.pbScan->value(), 0);
+}
