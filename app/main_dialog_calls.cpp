@@ -39,6 +39,12 @@ void TfmMain::ProgressPosition(int position)
         fmProcess->SetPosition(position);
 }
 
+void TfmMain::ProgressStep()
+{
+    if (fmProcess)
+        fmProcess->SetPosition(fmProcess->Position() + 1);
+}
+
 void TfmMain::ProgressClose()
 {
     if (fmProcess)

@@ -91,6 +91,8 @@ void TfmMain::Disconnect()
     if (wasNet && ClientSocket->state() != QAbstractSocket::UnconnectedState)
         ClientSocket->abort();
     connecting = false;
+    // Whatever transfer ran has ended with the link.
+    ResetTransferState();
     if (!DeviceFoundByConnectDialog())
         return;
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -123,6 +125,18 @@ void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
         return;
     }
     switch (reply.GetCode()) {
+    case code::CM_MCS_ACK:
+        OnAckReply();
+        break;
+    case code::CM_MCS_SYNC:
+        OnSyncReply();
+        break;
+    case code::CM_MCS_READ_EEPROM:
+        OnReadEepromReply(data);
+        break;
+    case code::CM_MCS_READ_PRESET_BLOCK:
+        OnPresetBlockReply(data);
+        break;
     case code::CM_MCS_CONNECT:
         OnConnectReply(data);
         break;
@@ -246,32 +260,41 @@ void TfmMain::OnPresetListReply(const LBytes& data)
 void TfmMain::OnCurrentPresetReply(std::uint8_t preset)
 {
     currentPreset = preset;
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, 0), true, kFramed);
+    RequestPresetName(0);
+}
+
+void TfmMain::RequestPresetName(int index)
+{
+    expectedNameIndex_ = index;
+    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, std::uint8_t(index)), true, kFramed);
 }
 
 void TfmMain::OnPresetNameReply(const LBytes& data)
 {
     const int index = At(data, 0);
-    // Only the 30 presets have names: a larger index writes nothing and
-    // asks for nothing more.
-    if (index >= kPresetCount)
+    // Only the name asked for counts: only the 30 presets have names, and
+    // a repeated or late answer neither writes nor asks again.
+    if (index >= kPresetCount || index != expectedNameIndex_)
         return;
+    expectedNameIndex_ = -1;
     unitControl->SetPresetListName(index + 1, data);
     if (index + 1 < kPresetCount)
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, std::uint8_t(index + 1)), true,
-                    kFramed);
+        RequestPresetName(index + 1);
     else
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, 0), true, kFramed);
+        RequestCurrentBlock(0);
 }
 
 void TfmMain::OnCurrentBlockReply(const LBytes& data)
 {
     const int block = At(data, 0);
+    // A block other than the one asked for is neither stored nor followed.
+    if (block != expectedCurrentBlock_)
+        return;
+    expectedCurrentBlock_ = -1;
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     unitControl->ReceiveCurrentBlock(data);
     if (block < kBlockCount - 1) {
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, std::uint8_t(block + 1)), true,
-                    kFramed);
+        RequestCurrentBlock(block + 1);
         ProgressPosition(block);
         return;
     }

@@ -59,6 +59,8 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
     tmComScan->OnTimer = [this](LTimer*) { tmComScanTimer(); };
     tmProcessShow->OnTimer = [this](LTimer*) { tmProcessShowTimer(); };
     tmUnlockPrompt->OnTimer = [this](LTimer*) { tmUnlockPromptTimer(); };
+    tmUpload = makeTimer("tmUpload", 300);
+    tmUpload->OnTimer = [this](LTimer*) { tmUploadTimer(); };
     tmStartConnect->OnTimer = [this](LTimer*) { tmStartConnectTimer(); };
     tmSplashOff->OnTimer = [this](LTimer*) { tmSplashOffTimer(); };
     tmDisconnect->OnTimer = [this](LTimer*) { tmDisconnectTimer(); };

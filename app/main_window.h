@@ -102,6 +102,22 @@ public:
     // Starts the TCP client on the device address (port 9761).
     void ConnectClientSocket();
 
+    // ---- Jobs ------------------------------------------------------------------
+    // Store the current settings as preset listIndex + 1 under this name;
+    // nothing while not connected.
+    void StorePreset(int listIndex, const std::array<std::uint8_t, kPresetNameSize>& name);
+    // Recall preset 0..30 (0: the factory preset); nothing while not
+    // connected.
+    void RecallPreset(int preset);
+    // Reads the system block and every stored preset into the model; false
+    // (nothing sent) while not connected or with no stored preset.
+    // UploadFinished follows when all is read.
+    bool StartUpload();
+    // The full re-read after a link change or a channel copy: `command`
+    // (the copy, or a keep-alive) and, at its acknowledgement, the
+    // synchronisation. Nothing while not connected.
+    void StartResync(const LCmd& command);
+
     // ---- Texts ------------------------------------------------------------------
     QString LookupText(const QString& key) const override;
     QString Language() const override { return language; }
@@ -130,6 +146,9 @@ public:
     QString language;
     bool exitConfirmed = false;
     int jobStep = 0; // JOB_...
+    bool sendingFile = false;
+    int uploadSlot = 0;
+    int downloadSlot = 0;
 
     // The open transport; at most one is set.
     LLinkPtr<LCommProc> commProc;
@@ -157,6 +176,7 @@ public:
     LTimer* tmComScan = nullptr;
     LTimer* tmProcessShow = nullptr;
     LTimer* tmUnlockPrompt = nullptr;
+    LTimer* tmUpload = nullptr;
 
     // Hidden: repeats the discovery.
     LBitmapButton* rzbIpScan = nullptr;
@@ -177,6 +197,9 @@ public:
 signals:
     // Every reply the dispatcher has taken, parsed.
     void ReplyDispatched(const LCmd& reply, quint32 responseMs);
+    // An upload has read every stored preset into the model (300 ms after
+    // its end): time to write the device settings file.
+    void UploadFinished();
 
 protected:
     // ---- The transports' owner ---------------------------------------------------
@@ -208,6 +231,19 @@ private:
     void tmProcessShowTimer();
     void tmUnlockPromptTimer();
 
+    // Jobs.
+    void OnAckReply();
+    void OnSyncReply();
+    void OnReadEepromReply(const LBytes& data);
+    void OnPresetBlockReply(const LBytes& data);
+    void UploadPreset(int preset);
+    void tmUploadTimer();
+    void RequestCurrentBlock(int block);
+    void RequestPresetName(int index);
+    void RequestPresetBlock(int block);
+    // Ends whatever transfer runs: job step, slots, file flag, progress.
+    void ResetTransferState();
+
     // The connect dialog and the progress window, as far as the handshake
     // uses them.
     void ReportTryToConnectDialog(int found);
@@ -219,6 +255,7 @@ private:
     void ProgressPosition(int position);
     void ProgressClose();
     void ProgressShowModal();
+    void ProgressStep();
 
     // HID controller and client socket events.
     void HidCtlEnumerate(const LHidDeviceInfo& info, int index);
@@ -250,4 +287,12 @@ private:
     std::array<std::uint8_t, 70> lastNetFrame{};
     std::uint8_t lastNetLength = 0;
     QMenuBar* menuBar_ = nullptr;
+
+    // What the running exchange waits for: a reply that does not match it
+    // (a repeat, a late one) is not acted on. -1: nothing.
+    int expectedCurrentBlock_ = -1;
+    int expectedPresetBlock_ = -1;
+    int expectedNameIndex_ = -1;
+    bool expectingSystemBlock_ = false;
+    bool uploadDone_ = false;
 };

@@ -269,6 +269,115 @@ TEST_F(MainWindowTest, RepliesOfAnotherDeviceAreNotActedOn)
     EXPECT_NE(window->netProc.get(), nullptr); // no search: the try stays
 }
 
+// Connects over TCP to the simulator and waits until the synchronisation
+// has ended (its closing keep-alive reached the processor).
+void ConnectOnline(TfmMain& window, sim::LSimServer& server)
+{
+    window.devicePort = server.StartTcp(0);
+    window.ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !window.netProc->IsBusy(); }));
+    server.Processor().ClearReceived();
+}
+
+// The codes and first payload bytes of what the processor received.
+std::vector<std::pair<int, int>> Sent(sim::LSimServer& server)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : server.Processor().Received())
+        out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
+    return out;
+}
+
+TEST_F(MainWindowTest, StoreThenRecallAPreset)
+{
+    ConnectOnline(*window, server);
+    window->unitControl->SetGain(4, 150); // the current settings to store
+    std::array<std::uint8_t, kPresetNameSize> name{};
+    const std::string text = "Hall  Main   A";
+    std::copy(text.begin(), text.end(), name.begin());
+    window->StorePreset(29, name); // U30
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }));
+    EXPECT_EQ(Sent(server), (std::vector<std::pair<int, int>>{{code::CM_MCS_GAIN, 4},
+                                                             {code::CM_MCS_PRESETNAME, 'H'},
+                                                             {code::CM_MCS_STORE_PRESET, 30},
+                                                             {code::CM_MCS_KEEP_ALIVE, -1}}));
+    EXPECT_TRUE(server.Processor().PresetStored(30));
+    const auto stored = server.Processor().PresetName(30);
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), text);
+    EXPECT_EQ(window->lbPstNum->text(), window->LookupText(QStringLiteral("SID_PRESET")) + QStringLiteral(" U30"));
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    EXPECT_EQ(window->jobStep, JOB_IDLE);
+
+    // Change the settings, then recall: the model reads the stored preset.
+    window->unitControl->SetGain(4, 10);
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    server.Processor().ClearReceived();
+    window->RecallPreset(30);
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) == 18; }));
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    EXPECT_EQ(window->currentPreset, 30);
+    EXPECT_EQ(window->unitControl->GetGain(4), 150);
+    const auto sent = Sent(server);
+    ASSERT_GE(sent.size(), 19u);
+    EXPECT_EQ(sent[0], (std::pair<int, int>{code::CM_MCS_RECALL_PRESET, 30}));
+    for (int b = 0; b < 18; ++b)
+        EXPECT_EQ(sent[std::size_t(1 + b)], (std::pair<int, int>{code::CM_MCS_READ_CURRENT_BLOCK, b}));
+}
+
+TEST_F(MainWindowTest, StoreAndRecallNeedAConnection)
+{
+    window->StorePreset(0, {});
+    window->RecallPreset(1);
+    EXPECT_EQ(window->jobStep, JOB_IDLE);
+}
+
+// An upload with presets 2 and 5 stored reads the system block, then each
+// preset's 18 blocks, then ends with a keep-alive; the model's slots then
+// hold the processor's presets. A repeated reply moves nothing on.
+TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
+{
+    for (const bool duplicate : {false, true}) {
+        SCOPED_TRACE(duplicate ? "every reply twice" : "plain");
+        LFakeHidBus unusedBus;
+        sim::LSimServer local;
+        auto w = std::make_unique<TfmMain>(&unusedBus);
+        fmMain = w.get();
+        w->FormCreate();
+        w->tmStartConnect->Stop();
+        for (int p : {2, 5}) {
+            LUnitControl preset(nullptr);
+            preset.SetGain(4, std::uint16_t(100 + p));
+            auto bytes = ImageToBytes(preset.Image());
+            bytes[0] = 0xFF; // stored
+            local.Processor().SetPreset(p, bytes);
+        }
+        ConnectOnline(*w, local);
+        if (duplicate)
+            for (int n = 1; n < 60; ++n)
+                local.Processor().DuplicateReply(n);
+        QSignalSpy finished(w.get(), &TfmMain::UploadFinished);
+        ASSERT_TRUE(w->StartUpload());
+        ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
+        std::vector<std::pair<int, int>> want = {{code::CM_MCS_READ_EEPROM, 0}};
+        for (int p : {2, 5}) {
+            want.emplace_back(code::CM_MCS_READ_PRESET, p);
+            for (int b = 0; b < 18; ++b)
+                want.emplace_back(code::CM_MCS_READ_PRESET_BLOCK, b);
+        }
+        want.emplace_back(code::CM_MCS_KEEP_ALIVE, -1);
+        EXPECT_EQ(Sent(local), want);
+        for (int p : {2, 5}) {
+            const auto& slot = w->unitControl->GetPresetSlot(p); // slot number, then the image
+            const auto theirs = local.Processor().Preset(p);
+            EXPECT_EQ(slot[0], p);
+            EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), slot.begin() + 1)) << p;
+        }
+        w.reset();
+        local.Stop();
+    }
+}
+
 // Identify texts: accepted only when the first ten characters are the
 // product and version; otherwise the type or version message, and the link
 // ends.
