@@ -46,3 +46,18 @@ int QToIndex(double q)
         x += 1.0;
     return 100 - TruncToInt(x);
 }
+
+namespace {
+int MeterPosition(int db, int offset)
+{
+    if (db < -54)
+        return 0;
+    if (db > -2)
+        return 100;
+    return (db + offset) * 100 / 52; // trunc: the sum is never negative here
+}
+} // namespace
+
+int InputMeterPosition(int db) { return MeterPosition(db, 55); }
+
+int OutputMeterPosition(int db) { return MeterPosition(db, 54); }

@@ -16,3 +16,8 @@ int GainToCode(double db);
 // Not clamped to 0..100. Q of zero, below zero or not a number yields index
 // 0; an infinite Q a large index.
 int QToIndex(double q);
+
+// Meter positions 0..100 of a level in dB: empty below -54 dB, full above
+// -2 dB; input meters read one dB higher than output meters.
+int InputMeterPosition(int db);
+int OutputMeterPosition(int db);

@@ -12,6 +12,8 @@ class TfmExit;
 class TfmInformation;
 class TfmPeqRst;
 class TfmProcess;
+class TfmNetwork;
+class TfmNetworkSetup;
 class TfmLockPassWord;
 class TfmLockSetup;
 
@@ -27,3 +29,5 @@ extern TfmPeqRst* fmPeqRst;
 extern TfmProcess* fmProcess;
 extern TfmLockPassWord* fmLockPassWord;
 extern TfmLockSetup* fmLockSetup;
+extern TfmNetwork* fmNetwork;
+extern TfmNetworkSetup* fmNetworkSetup;

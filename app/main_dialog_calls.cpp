@@ -1,30 +1,50 @@
-// The main window's calls into the connect dialog and the progress window.
+// The main window's calls into the connect dialog, the address setup and the
+// progress window.
 #include "main_window.h"
 
+#include "bitmap_button.h"
+#include "information_dialog.h"
+#include "network_dialog.h"
+#include "network_setup_dialog.h"
 #include "process_dialog.h"
-#include "window_lists.h"
 
-void TfmMain::ReportTryToConnectDialog(int found) { LWindowLists::Get().ReportTry(found); }
+#include <QAction>
 
-void TfmMain::LinkLostToConnectDialog() { LWindowLists::Get().LinkLost(); }
-
-bool TfmMain::DeviceFoundByConnectDialog() const
+void TfmMain::ReportTryToConnectDialog(int found)
 {
-    const auto& dialog = LWindowLists::Get().Connect();
-    return dialog.deviceFound && dialog.deviceFound();
+    if (fmNetwork)
+        fmNetwork->ReportTry(found);
 }
 
-bool TfmMain::ConnectDialogVisible() const
+void TfmMain::LinkLostToConnectDialog()
 {
-    const auto& dialog = LWindowLists::Get().Connect();
-    return dialog.visible && dialog.visible();
+    if (fmNetwork)
+        fmNetwork->LinkLost();
 }
+
+bool TfmMain::DeviceFoundByConnectDialog() const { return fmNetwork && fmNetwork->IsDeviceFound(); }
+
+bool TfmMain::ConnectDialogVisible() const { return fmNetwork && fmNetwork->isVisible(); }
 
 void TfmMain::HideConnectDialog()
 {
-    const auto& dialog = LWindowLists::Get().Connect();
-    if (dialog.hide)
-        dialog.hide();
+    if (fmNetwork)
+        fmNetwork->Hide();
+}
+
+void TfmMain::SearchWithConnectDialog()
+{
+    if (fmNetwork)
+        fmNetwork->SearchAndShow();
+}
+
+void TfmMain::ShowConnectDialogAfterLoss()
+{
+    if (!fmNetwork)
+        return;
+    fmNetwork->ResetProgress();
+    fmNetwork->LinkLost();
+    fmNetwork->ShowDialog();
 }
 
 void TfmMain::ProgressStart(const QString& status, int maximum)
@@ -57,4 +77,30 @@ void TfmMain::ProgressShowModal()
 {
     if (fmProcess)
         fmProcess->ShowModalWhileRunning();
+}
+
+// ---- What the connect dialog and the address setup use ---------------------------
+
+void TfmMain::NetworkSetupClick()
+{
+    if (fmNetworkSetup)
+        fmNetworkSetup->Execute(rzbMenuLink->text() == LookupText(QStringLiteral("SID_ONLINE")));
+}
+
+void TfmMain::EnableOnlineButton()
+{
+    rzbMenuLink->setEnabled(true);
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
+        item->setEnabled(true);
+}
+
+void TfmMain::CloseProgressWindow() { ProgressClose(); }
+
+void TfmMain::ShowInformation(const QString& text)
+{
+    if (!fmInformation)
+        return;
+    fmInformation->SetMessage(text);
+    if (!fmInformation->isVisible())
+        fmInformation->ShowModal();
 }

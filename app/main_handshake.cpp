@@ -111,6 +111,8 @@ void TfmMain::Disconnect()
         item->setEnabled(true);
     rzbIpScan->setEnabled(true);
     setEnabled(true);
+    StopMeters();
+    ResetMeters();
     lbLinkPort->clear();
 }
 
@@ -136,6 +138,9 @@ void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
         break;
     case code::CM_MCS_READ_PRESET_BLOCK:
         OnPresetBlockReply(data);
+        break;
+    case code::CM_MCS_READ_LEVEL:
+        OnLevelReply(data);
         break;
     case code::CM_MCS_CONNECT:
         OnConnectReply(data);
@@ -305,6 +310,7 @@ void TfmMain::OnCurrentBlockReply(const LBytes& data)
     tmProcessShow->Stop();
     ProgressClose();
     LWindowLists::Get().RefreshAllWindows();
+    StartMeters();
     rzbMenuLink->setEnabled(true);
     if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
         item->setEnabled(true);

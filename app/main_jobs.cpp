@@ -35,6 +35,7 @@ void TfmMain::OnAckReply()
         ProgressPosition(2);
         SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_KEEP_ALIVE), false, kFramed);
         ProgressClose();
+        StartMeters();
         break;
     case JOB_UPLOAD_PRESET:
         SetLinkTimeout(5000);
@@ -57,6 +58,7 @@ void TfmMain::OnSyncReply()
         return;
     sendingFile = false;
     ProgressClose();
+    StartMeters();
 }
 
 // ---- Store and recall ------------------------------------------------------------------------
@@ -66,6 +68,8 @@ void TfmMain::StorePreset(int listIndex, const std::array<std::uint8_t, kPresetN
     if (!connected || listIndex < 0 || listIndex >= kPresetCount)
         return;
     jobStep = JOB_STORE_NAME;
+    StopMeters();
+    ResetMeters();
     currentPreset = listIndex + 1;
     unitControl->SetPresetValid(listIndex);
     unitControl->SetPresetName(name);
@@ -81,6 +85,8 @@ void TfmMain::RecallPreset(int preset)
     if (!connected || preset < 0 || preset > kPresetCount)
         return;
     jobStep = JOB_RECALL;
+    StopMeters();
+    ResetMeters();
     SetLinkTimeout(10000);
     currentPreset = preset;
     SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_RECALL_PRESET, std::uint8_t(preset)), true, kFramed);
@@ -114,6 +120,8 @@ bool TfmMain::StartUpload()
     if (first > kPresetCount)
         return false;
     uploadSlot = first;
+    StopMeters();
+    ResetMeters();
     int stored = 0;
     for (int i = 0; i < kPresetCount; ++i)
         stored += unitControl->IsPresetValid(i) ? 1 : 0;
@@ -166,6 +174,7 @@ void TfmMain::OnPresetBlockReply(const LBytes& data)
     ProgressClose();
     uploadDone_ = true;
     tmUpload->Start();
+    StartMeters();
 }
 
 void TfmMain::tmUploadTimer()
@@ -174,6 +183,7 @@ void TfmMain::tmUploadTimer()
         return;
     uploadDone_ = false;
     emit UploadFinished();
+    StartMeters();
 }
 
 // ---- Resynchronisation ------------------------------------------------------------------------
@@ -183,6 +193,7 @@ void TfmMain::StartResync(const LCmd& command)
     if (!connected)
         return;
     jobStep = JOB_RESYNC;
+    StopMeters();
     SendCommand(command, true, kFramed);
 }
 

@@ -8,6 +8,7 @@
 #include "application.h"
 #include "bitmap_button.h"
 #include "label.h"
+#include "network_dialog.h"
 #include "usb_report.h"
 #include "window_lists.h"
 
@@ -120,6 +121,30 @@ bool TfmMain::OpenNetTransport()
         return true;
     netProc.reset();
     return false;
+}
+
+void TfmMain::SetDeviceAddress(quint32 address)
+{
+    deviceIp = address;
+    discovery_.SetBindingAddress(address);
+    // The client socket takes the address at its next connect.
+}
+
+void TfmMain::rzbIpScanClick()
+{
+    discovery_.ClearAddresses();
+    FindLocalAddress();
+    SendDiscovery();
+}
+
+void TfmMain::ClientSocketStateChanged(QAbstractSocket::SocketState state)
+{
+    if (!fmNetwork)
+        return;
+    if (state == QAbstractSocket::ConnectingState)
+        fmNetwork->lblScan->setText(QStringLiteral("Network Connecting"));
+    else if (state == QAbstractSocket::ConnectedState)
+        fmNetwork->lblScan->setText(QStringLiteral("Connecting IP:") + ClientSocket->peerAddress().toString());
 }
 
 void TfmMain::ConnectClientSocket()
@@ -287,12 +312,11 @@ void TfmMain::OnDeviceEvent(int code, int)
 {
     if (code == LINK_NO_REPLY && connecting) {
         CloseTransport();
-        LWindowLists::Get().ReportTry(0);
+        ReportTryToConnectDialog(0);
     }
     if (connected) {
         Disconnect();
-        LWindowLists::Get().LinkLost();
-        LWindowLists::Get().ShowConnectDialog();
+        ShowConnectDialogAfterLoss();
     }
 }
 

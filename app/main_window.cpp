@@ -5,6 +5,8 @@
 #include "exit_dialog.h"
 #include "hid_data.h"
 #include "lock_dialogs.h"
+#include "network_dialog.h"
+#include "network_setup_dialog.h"
 #include "rs232_code_viewer.h"
 #include "bitmap_button.h"
 #include "constants.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTcpSocket>
@@ -42,6 +45,21 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
     HidCtl = hidController_.get();
     ClientSocket = new QTcpSocket(this);
     ClientSocket->setObjectName(QStringLiteral("ClientSocket"));
+    // The processor is reached directly, never through a proxy (whose
+    // look-up could itself go out on the network).
+    ClientSocket->setProxy(QNetworkProxy::NoProxy);
+    connect(ClientSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        LGuard([&] { ClientSocketStateChanged(state); });
+    });
+
+    discovery_.NetworkLinkOpen = [this] { return netProc != nullptr; };
+    discovery_.OnTakeAddress = [this](quint32 address) {
+        deviceIp = address;
+        if (fmNetworkSetup)
+            fmNetworkSetup->ShowDeviceAddress();
+    };
+    discovery_.OnLogLine = [this](const std::string& line) { AddMonitorLine(QString::fromStdString(line)); };
+    discovery_.OnHandlerException = [this](const std::string& what) { OnHandlerException(what); };
 
     auto makeTimer = [this](const char* name, int ms) {
         auto* timer = new LTimer(this, ms, LTimer::Mode::OneShot);
@@ -61,6 +79,9 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
     tmUnlockPrompt->OnTimer = [this](LTimer*) { tmUnlockPromptTimer(); };
     tmUpload = makeTimer("tmUpload", 300);
     tmUpload->OnTimer = [this](LTimer*) { tmUploadTimer(); };
+    tmInLevelDet = new LTimer(this, 300, LTimer::Mode::Repeating);
+    tmInLevelDet->setObjectName(QStringLiteral("tmInLevelDet"));
+    tmInLevelDet->OnTimer = [this](LTimer*) { tmInLevelDetTimer(); };
     tmStartConnect->OnTimer = [this](LTimer*) { tmStartConnectTimer(); };
     tmSplashOff->OnTimer = [this](LTimer*) { tmSplashOffTimer(); };
     tmDisconnect->OnTimer = [this](LTimer*) { tmDisconnectTimer(); };
@@ -141,6 +162,7 @@ void TfmMain::BuildLayout()
     rzbIpScan = new LBitmapButton(QString(), bar);
     rzbIpScan->setObjectName(QStringLiteral("rzbIpScan"));
     rzbIpScan->hide();
+    rzbIpScan->OnClick = [this](LBitmapButton*) { rzbIpScanClick(); };
 
     root->addWidget(bar);
     auto* body = new QWidget(this);
@@ -183,7 +205,11 @@ void TfmMain::BuildMenus()
     connect(AddItem(setting, "Lock", {}), &QAction::triggered, this, [this] { LGuard([&] { LockClick(); }); });
     AddItem(setting, "LockSetup", {})->setVisible(false);
     AddItem(setting, "SettingID", {})->setVisible(false);
-    AddItem(setting, "NetworkSetup", {})->setVisible(false);
+    {
+        QAction* item = AddItem(setting, "NetworkSetup", {});
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this, [this] { LGuard([&] { NetworkSetupClick(); }); });
+    }
     AddItem(setting, "TestTone", {});
     AddItem(setting, "Link", {})->setVisible(false);
     AddItem(setting, "Copy", {})->setVisible(false);
@@ -233,6 +259,8 @@ void TfmMain::FormCreate()
     unitControl = model_.get();
     deviceIp = AddressWord(
         QString::fromLatin1(kDefaultDeviceAddress.data(), qsizetype(kDefaultDeviceAddress.size())));
+    FindLocalAddress();
+    SendDiscovery();
     HidCtl->Enumerate();
     tmStartConnect->Start();
 }
@@ -270,12 +298,7 @@ void TfmMain::rzbMenuLinkClick()
     }
     if (connectItem)
         connectItem->setText(LookupText(QStringLiteral("SID_DISCONNECT")));
-    if (!LWindowLists::Get().StartDeviceSearch()) {
-        // No way to search: stay offline and let the user try again.
-        rzbMenuLink->setEnabled(true);
-        if (connectItem)
-            connectItem->setEnabled(true);
-    }
+    SearchWithConnectDialog();
 }
 
 void TfmMain::SetMenuLinkState()
@@ -296,15 +319,14 @@ void TfmMain::tmDisconnectTimer()
 {
     if (commProc || usbProc || netProc) {
         Disconnect();
-        LWindowLists::Get().LinkLost();
+        LinkLostToConnectDialog();
     }
 }
 
 void TfmMain::tmLinkBrokenTimer()
 {
     Disconnect();
-    LWindowLists::Get().LinkLost();
-    LWindowLists::Get().ShowConnectDialog();
+    ShowConnectDialogAfterLoss();
 }
 
 void TfmMain::tmOpenDocTimer()

@@ -12,12 +12,15 @@
 #include "form.h"
 #include "hid_controller.h"
 #include "link_owner.h"
+#include "discovery.h"
+#include "main_connection.h"
 #include "main_lock_services.h"
 #include "main_services.h"
 #include "serial_link.h"
 #include "timer.h"
 #include "unit_control.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QString>
 
@@ -51,7 +54,8 @@ class TfmMain : public LForm,
                 public LLinkOwner,
                 public LUnitHost,
                 public TfmMainServices,
-                public TfmMainLock {
+                public TfmMainLock,
+                public TfmMainConnection {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -75,12 +79,12 @@ public:
     void SetLinkRetries(int count);
     void SetHeartbeatPaused(bool paused);
     // Ignored unless 1..254.
-    void SetDeviceId(int id);
+    void SetDeviceId(int id) override;
     std::uint8_t GetDeviceId() const override { return static_cast<std::uint8_t>(deviceId); }
     bool IsConnected() const { return connected; }
     bool IsRefreshing() const override { return refreshing; }
     // Gives the HID device back and claims it again at its index.
-    void ReopenHidDevice();
+    void ReopenHidDevice() override;
     // Closes, deletes and forgets the open transport (serial, USB, network).
     void CloseTransport();
 
@@ -93,12 +97,32 @@ public:
     // ---- Connecting (the connect dialog's tries) -------------------------------
     // Each opens its transport and sends the connect command; a failure is
     // reported to the connect dialog and leaves no transport.
-    void ConnectCom();
-    void ConnectUsb();
-    void ConnectNet();
+    void ConnectCom() override;
+    void ConnectUsb() override;
+    void ConnectNet() override;
     // Closes the open transport; after an identified device also the
     // offline look. Sends nothing.
-    void Disconnect();
+    void Disconnect() override;
+
+    // ---- What the connect dialog and the address setup use -----------------------
+    bool HasHidDevice() const override { return hidDevice != nullptr; }
+    void LookForHidDevices() override { HidCtl->Enumerate(); }
+    void ActivateClientSocket() override { ConnectClientSocket(); }
+    void SetPortName(const QString& name) override { portName = name; }
+    quint32 DeviceAddress() const override { return deviceIp; }
+    // Makes an address the device address: the discovery binding and the
+    // client socket follow it; no port changes.
+    void SetDeviceAddress(quint32 address) override;
+    void NetworkSetupClick() override;
+    void EnableOnlineButton() override;
+    void CloseProgressWindow() override;
+    void ShowInformation(const QString& text) override;
+
+    // ---- Discovery -----------------------------------------------------------------
+    void FindLocalAddress() { discovery_.FindLocalAddress(); }
+    void SendDiscovery() { discovery_.SendDiscovery(); }
+    void rzbIpScanClick();
+    LDiscovery& Discovery() { return discovery_; }
     // Starts the TCP client on the device address (port 9761).
     void ConnectClientSocket();
 
@@ -117,6 +141,12 @@ public:
     // (the copy, or a keep-alive) and, at its acknowledgement, the
     // synchronisation. Nothing while not connected.
     void StartResync(const LCmd& command);
+
+    // ---- Meters ----------------------------------------------------------------
+    // Empties every level and limiter meter.
+    void ResetMeters();
+    void StartMeters();
+    void StopMeters();
 
     // ---- Texts ------------------------------------------------------------------
     QString LookupText(const QString& key) const override;
@@ -177,6 +207,7 @@ public:
     LTimer* tmProcessShow = nullptr;
     LTimer* tmUnlockPrompt = nullptr;
     LTimer* tmUpload = nullptr;
+    LTimer* tmInLevelDet = nullptr; // 300 ms, repeating: the level poll
 
     // Hidden: repeats the discovery.
     LBitmapButton* rzbIpScan = nullptr;
@@ -231,6 +262,10 @@ private:
     void tmProcessShowTimer();
     void tmUnlockPromptTimer();
 
+    // Meters.
+    void tmInLevelDetTimer();
+    void OnLevelReply(const LBytes& data);
+
     // Jobs.
     void OnAckReply();
     void OnSyncReply();
@@ -251,6 +286,8 @@ private:
     bool DeviceFoundByConnectDialog() const;
     bool ConnectDialogVisible() const;
     void HideConnectDialog();
+    void SearchWithConnectDialog();
+    void ShowConnectDialogAfterLoss();
     void ProgressStart(const QString& status, int maximum);
     void ProgressPosition(int position);
     void ProgressClose();
@@ -264,6 +301,7 @@ private:
     void HidCtlDeviceData(const LHidDevicePtr& device, quint8 reportId, const QByteArray& data);
     void HidCtlDeviceDataError(const LHidDevicePtr& device, const QString& message);
     void ClientSocketRead();
+    void ClientSocketStateChanged(QAbstractSocket::SocketState state);
 
     void tmStartConnectTimer();
     void tmSplashOffTimer();
@@ -277,6 +315,7 @@ private:
     QAction* AddItem(QMenu* menu, const char* name, const QString& text);
 
     std::unique_ptr<LHidController> hidController_;
+    LDiscovery discovery_;
     std::unique_ptr<LUnitControl> model_;
     // Calls of the workers that must run on the UI thread (socket writes,
     // log lines).

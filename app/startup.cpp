@@ -9,6 +9,8 @@
 #include "lock_dialogs.h"
 #include "main_window.h"
 #include "memo_dialog.h"
+#include "network_dialog.h"
+#include "network_setup_dialog.h"
 #include "peq_reset_dialog.h"
 #include "process_dialog.h"
 #include "rs232_code_viewer.h"
@@ -26,6 +28,8 @@ TfmExit* fmExit = nullptr;
 TfmInformation* fmInformation = nullptr;
 TfmPeqRst* fmPeqRst = nullptr;
 TfmProcess* fmProcess = nullptr;
+TfmNetwork* fmNetwork = nullptr;
+TfmNetworkSetup* fmNetworkSetup = nullptr;
 TfmLockPassWord* fmLockPassWord = nullptr;
 TfmLockSetup* fmLockSetup = nullptr;
 
@@ -42,7 +46,10 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     app.CreateForm(fmRs232CodeEnglish);
     TfmMainServices& services = *fmMain;
     TfmMainLock& lock = *fmMain;
+    TfmMainConnection& connection = *fmMain;
     app.CreateForm(fmExit, services);
+    app.CreateForm(fmNetwork, connection);
+    app.CreateForm(fmNetworkSetup, connection);
     app.CreateForm(fmProcess, static_cast<const TfmMainTexts&>(lock));
     app.CreateForm(fmInformation, services);
     app.CreateForm(fmLockPassWord, lock);

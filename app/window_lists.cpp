@@ -36,30 +36,24 @@ void LWindowLists::ShowPresetName(int preset, const std::string& name) const
         presetNames_(preset, name);
 }
 
-bool LWindowLists::StartDeviceSearch() const
-{
-    if (!connect_.startSearch)
-        return false;
-    connect_.startSearch();
-    return true;
-}
-
-void LWindowLists::LinkLost() const
-{
-    if (connect_.linkLost)
-        connect_.linkLost();
-}
-
-void LWindowLists::ShowConnectDialog() const
-{
-    if (connect_.show)
-        connect_.show();
-}
-
 void LWindowLists::Clear() { *this = LWindowLists(); }
 
-void LWindowLists::ReportTry(int result) const
+void LWindowLists::AddMeters(std::function<void(int, int)> level, std::function<void(int, int)> limit)
 {
-    if (connect_.reportTry)
-        connect_.reportTry(result);
+    if (level)
+        levelMeters_.push_back(std::move(level));
+    if (limit)
+        limitMeters_.push_back(std::move(limit));
+}
+
+void LWindowLists::ShowLevel(int channel, int db) const
+{
+    for (const auto& meter : levelMeters_)
+        meter(channel, db);
+}
+
+void LWindowLists::ShowLimit(int channel, int value) const
+{
+    for (const auto& meter : limitMeters_)
+        meter(channel, value);
 }

@@ -82,3 +82,19 @@ TEST(Conversions, ValuesWithoutALogarithmDoNotBreakTheCaller)
 }
 
 } // namespace
+
+TEST(MeterPosition, InputsReadOneDbHigherThanOutputs)
+{
+    const struct {
+        int db;
+        int input;
+        int output;
+    } cases[] = {
+        {-128, 0, 0}, {-55, 0, 0}, {-54, 1, 0}, {-53, 3, 1}, {-28, 51, 50},
+        {-3, 100, 98}, {-2, 101, 100}, {-1, 100, 100}, {0, 100, 100}, {127, 100, 100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InputMeterPosition(c.db), c.input) << c.db;
+        EXPECT_EQ(OutputMeterPosition(c.db), c.output) << c.db;
+    }
+}

@@ -10,6 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // A window test never searches for processors beyond this machine.
+    if (qEnvironmentVariableIsEmpty("QK715_DISCOVERY_ADDRESS"))
+        qputenv("QK715_DISCOVERY_ADDRESS", "127.0.0.1");
     LApplication app(argc, argv);
     app.SetExceptionPresenter([](const QString&, const QString& message) {
         std::fprintf(stderr, "exception dialog: %s\n", qPrintable(message));

@@ -4,6 +4,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QStringList>
 #include <QUdpSocket>
 
@@ -118,6 +119,9 @@ QString LDiscovery::BroadcastTextFor(const QString& localAddressText, const std:
 LDiscovery::LDiscovery(QObject* parent) : QObject(parent)
 {
     socket_ = new QUdpSocket(this);
+    // A datagram for the local subnet never goes through a proxy; asking the
+    // system for one would only cost a look-up.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     connect(socket_, &QUdpSocket::readyRead, this, &LDiscovery::ReadPending);
 }
 

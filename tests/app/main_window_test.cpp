@@ -5,6 +5,7 @@
 #include "bitmap_button.h"
 #include "edit.h"
 #include "label.h"
+#include "level_bar.h"
 #include "main_window.h"
 #include "sim_server.h"
 #include "startup.h"
@@ -16,6 +17,7 @@
 #include "hid_data.h"
 #include "information_dialog.h"
 #include "lock_dialogs.h"
+#include "network_dialog.h"
 #include "process_dialog.h"
 #include "memo_dialog.h"
 #include "peq_reset_dialog.h"
@@ -35,6 +37,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -378,6 +381,61 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
     }
 }
 
+// The strips' meters (stand-ins with the strips' names) and a window's
+// meters follow the processor's levels while online; the limiter lights only
+// where the compressor compresses.
+TEST_F(MainWindowTest, MetersFollowTheLevelsWhileOnline)
+{
+    std::map<QString, LLevelBar*> bars;
+    auto addBar = [&](const QString& name) {
+        auto* bar = new LLevelBar(Qt::Vertical, window.get());
+        bar->setObjectName(name);
+        bars[name] = bar;
+    };
+    for (const char* x : {"A", "B", "C", "D"})
+        addBar(QStringLiteral("pbLevelIn") + QLatin1String(x));
+    for (int n = 1; n <= 8; ++n) {
+        addBar(QStringLiteral("pbLevelOut%1").arg(n));
+        addBar(QStringLiteral("pbLimitOut%1").arg(n));
+    }
+    std::map<int, int> windowLevels, windowLimits;
+    LWindowLists::Get().AddMeters([&](int ch, int db) { windowLevels[ch] = db; },
+                                  [&](int ch, int value) { windowLimits[ch] = value; });
+
+    LCompParams comp = window->unitControl->GetCompParams(6); // output 3
+    comp.ratio = 5;
+    window->unitControl->SetCompParams(6, comp);
+    server.Processor().SetImage(ImageToBytes(window->unitControl->Image()));
+    sim::LSimLevels levels{};
+    const std::int8_t dbs[12] = {-55, -54, -28, 0, -55, -54, -28, -2, -3, 0, -60, -10};
+    std::copy(std::begin(dbs), std::end(dbs), levels.begin());
+    server.Processor().SetLevels(levels);
+    server.Processor().SetLimiterBits(0xFF); // every limiter reported active
+
+    ConnectOnline(*window, server);
+    ASSERT_TRUE(window->tmInLevelDet->Enabled());
+    ASSERT_TRUE(PumpUntil([&] { return bars["pbLevelOut4"]->Position() == 100; }, 3000));
+    const int want[12] = {0, 1, 51, 100, 0, 0, 50, 100, 98, 100, 0, 84};
+    const char* names[12] = {"pbLevelInA", "pbLevelInB", "pbLevelInC", "pbLevelInD",
+                             "pbLevelOut1", "pbLevelOut2", "pbLevelOut3", "pbLevelOut4",
+                             "pbLevelOut5", "pbLevelOut6", "pbLevelOut7", "pbLevelOut8"};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(bars[QString::fromLatin1(names[i])]->Position(), want[i]) << names[i];
+        EXPECT_EQ(windowLevels[i], dbs[i]) << i;
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const int lit = n == 3 ? 100 : 0; // only output 3 compresses
+        EXPECT_EQ(bars[QStringLiteral("pbLimitOut%1").arg(n)]->Position(), lit) << n;
+        EXPECT_EQ(windowLimits[n + 3], lit) << n;
+    }
+
+    window->ResetMeters();
+    for (const auto& [name, bar] : bars)
+        EXPECT_EQ(bar->Position(), 0) << qPrintable(name);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(windowLevels[i], -55);
+}
+
 // Identify texts: accepted only when the first ten characters are the
 // product and version; otherwise the type or version message, and the link
 // ends.
@@ -450,46 +508,50 @@ TEST_F(MainWindowTest, AShortReadRepeatsOnlyAFrameThatAwaitsItsReply)
 
 TEST_F(MainWindowTest, AMissingReplyWhileConnectedEndsTheConnection)
 {
-    const quint16 port = server.StartTcp(0);
-    window->devicePort = port;
-    window->ConnectClientSocket();
-    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
-    ASSERT_TRUE(window->OpenNetTransport());
-    LWindowLists::ConnectDialog dialog;
-    dialog.deviceFound = [] { return true; }; // the device had identified itself
-    LWindowLists::Get().SetConnectDialog(dialog);
-    window->connected = true;
-    window->online = true;
+    TfmNetwork network(*window);
+    fmNetwork = &network;
+    struct Restore {
+        ~Restore() { fmNetwork = nullptr; }
+    } restore;
+    ConnectOnline(*window, server);
+    ASSERT_TRUE(network.IsDeviceFound());
     server.Processor().SetSilent(true);
     window->SetLinkTimeout(10);
     window->SetLinkRetries(0);
-    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_CONNECT), true, kFramed);
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected; }));
+    bool dialogShown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (network.isVisible()) {
+            dialogShown = true;
+            network.Hide(); // the user leaves the connect dialog
+        }
+    });
+    watcher.start(10);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && dialogShown; }));
     EXPECT_EQ(window->netProc.get(), nullptr);
     EXPECT_FALSE(window->online);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+    EXPECT_EQ(window->lbLinkPort->text(), QString());
 }
 
-// A missing-reply report of a transport that was closed before the report
-// was handled does not end the connection that follows.
 TEST_F(MainWindowTest, AnEventOfAClosedTransportIsIgnored)
 {
-    window->devicePort = server.StartTcp(0);
-    window->ConnectClientSocket();
-    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
-    LWindowLists::ConnectDialog dialog;
-    dialog.deviceFound = [] { return true; };
-    LWindowLists::Get().SetConnectDialog(dialog);
+    TfmNetwork network(*window);
+    fmNetwork = &network;
+    struct Restore {
+        ~Restore() { fmNetwork = nullptr; }
+    } restore;
+    ConnectOnline(*window, server);
     server.Processor().SetSilent(true);
-    ASSERT_TRUE(window->OpenNetTransport());
     window->SetLinkTimeout(5);
     window->SetLinkRetries(0);
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the report is posted meanwhile
     window->CloseTransport();
-    window->connected = true; // a new connection stands
     PumpFor(100);
-    EXPECT_TRUE(window->connected);
+    EXPECT_TRUE(window->connected); // the report of the closed link changed nothing
+    EXPECT_FALSE(network.isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingNeedsTheExitConfirmation)

@@ -9,6 +9,7 @@
 #include "sim_server.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -116,6 +117,7 @@ TEST(Discovery, FindLocalAddressTakesTheOverrideAsBroadcast)
 TEST(Discovery, TheDatagramOnTheWire)
 {
     QUdpSocket receiver;
+    receiver.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
     LDiscovery discovery;
     discovery.SetDestinationPort(receiver.localPort());
