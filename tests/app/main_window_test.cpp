@@ -283,12 +283,14 @@ void ConnectOnline(TfmMain& window, sim::LSimServer& server)
     server.Processor().ClearReceived();
 }
 
-// The codes and first payload bytes of what the processor received.
+// The codes and first payload bytes of what the processor received,
+// without the level polls that run in the background while online.
 std::vector<std::pair<int, int>> Sent(sim::LSimServer& server)
 {
     std::vector<std::pair<int, int>> out;
     for (const auto& r : server.Processor().Received())
-        out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
+        if (r.code != code::CM_MCS_READ_LEVEL)
+            out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
     return out;
 }
 
