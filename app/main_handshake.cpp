@@ -139,6 +139,9 @@ void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
     case code::CM_MCS_READ_PRESET_BLOCK:
         OnPresetBlockReply(data);
         break;
+    case code::CM_MCS_DOWNLOAD:
+        OnDownloadReply(data);
+        break;
     case code::CM_MCS_READ_LEVEL:
         OnLevelReply(data);
         break;

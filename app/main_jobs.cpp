@@ -7,6 +7,7 @@
 
 #include "label.h"
 #include "text_table.h"
+#include "settings_files.h"
 #include "window_lists.h"
 
 namespace {
@@ -40,6 +41,15 @@ void TfmMain::OnAckReply()
     case JOB_UPLOAD_PRESET:
         SetLinkTimeout(5000);
         RequestPresetBlock(0);
+        break;
+    case JOB_DOWNLOAD_START:
+        if (download_)
+            SendCommand(download_->Plan().SystemBlockCommand(GetDeviceId()), true, kFramed);
+        jobStep = JOB_DOWNLOAD_PRESETS;
+        break;
+    case JOB_DOWNLOAD_PRESETS:
+        if (download_)
+            DownloadNextBlock(download_->First());
         break;
     case JOB_RESYNC:
         SetLinkTimeout(5000);
@@ -183,6 +193,8 @@ void TfmMain::tmUploadTimer()
         return;
     uploadDone_ = false;
     emit UploadFinished();
+    if (askForUploadFile)
+        SaveUploadedDevice();
     StartMeters();
 }
 
@@ -211,5 +223,8 @@ void TfmMain::ResetTransferState()
     expectedPresetBlock_ = -1;
     expectedNameIndex_ = -1;
     tmUpload->Stop();
+    download_.reset();
+    expectedDownloadBlock_ = -1;
+    setEnabled(true);
     ProgressClose();
 }

@@ -12,6 +12,7 @@
 #include "constants.h"
 #include "label.h"
 #include "text_table.h"
+#include "settings_files.h"
 #include "window_lists.h"
 
 #include <QAbstractButton>
@@ -185,11 +186,11 @@ void TfmMain::BuildMenus()
 
     auto* file = menuBar_->addMenu(QString());
     file->menuAction()->setObjectName(QStringLiteral("File"));
-    AddItem(file, "Open", {});
-    AddItem(file, "Save", {});
+    connect(AddItem(file, "Open", {}), &QAction::triggered, this, [this] { LGuard([&] { OpenClick(); }); });
+    connect(AddItem(file, "Save", {}), &QAction::triggered, this, [this] { LGuard([&] { SaveClick(); }); });
     file->addSeparator();
-    AddItem(file, "Upload", {});
-    AddItem(file, "Download", {});
+    connect(AddItem(file, "Upload", {}), &QAction::triggered, this, [this] { LGuard([&] { UploadClick(); }); });
+    connect(AddItem(file, "Download", {}), &QAction::triggered, this, [this] { LGuard([&] { DownloadClick(); }); });
     AddItem(file, "FactoryDefault", {})->setVisible(false);
     file->addSeparator();
     connect(AddItem(file, "Exit", {}), &QAction::triggered, this, [this] { LGuard([&] { ExitClick(); }); });

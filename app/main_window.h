@@ -28,8 +28,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class LBitmapButton;
+class LDownloadCursor;
 class LLabel;
 class QAction;
 class QMenu;
@@ -147,6 +149,25 @@ public:
     void ResetMeters();
     void StartMeters();
     void StopMeters();
+
+    // ---- Files -----------------------------------------------------------------
+    // The File menu's items: each asks for a file name, then runs the
+    // operation below it.
+    void OpenClick();
+    void SaveClick();
+    void UploadClick();
+    void DownloadClick();
+    // Opens a current-settings file into the model and, while connected,
+    // the processor; "Open File Error !!" for a file of wrong size or magic.
+    bool OpenPresetFile(const QString& path);
+    bool SavePresetFileAs(const QString& path);
+    bool SaveDeviceFileAs(const QString& path);
+    // Checks the whole device settings file, then sends it to the
+    // processor, which restarts; the connection ends 300 ms later.
+    bool DownloadDevice(const QString& path);
+    // After an upload the window asks for the device file's name; tests
+    // that drive the upload themselves clear it.
+    bool askForUploadFile = true;
 
     // ---- Texts ------------------------------------------------------------------
     QString LookupText(const QString& key) const override;
@@ -278,6 +299,10 @@ private:
     void RequestPresetBlock(int block);
     // Ends whatever transfer runs: job step, slots, file flag, progress.
     void ResetTransferState();
+    void SaveUploadedDevice();
+    void OnDownloadReply(const LBytes& data);
+    void DownloadNextBlock(std::optional<LCmd> next);
+    void FinishDownload();
 
     // The connect dialog and the progress window, as far as the handshake
     // uses them.
@@ -334,4 +359,6 @@ private:
     int expectedNameIndex_ = -1;
     bool expectingSystemBlock_ = false;
     bool uploadDone_ = false;
+    std::unique_ptr<LDownloadCursor> download_;
+    int expectedDownloadBlock_ = -1;
 };

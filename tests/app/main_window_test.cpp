@@ -25,6 +25,8 @@
 
 #include <QListWidget>
 #include <QTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -74,6 +76,7 @@ protected:
         fmMain = window.get();
         window->FormCreate();
         window->tmStartConnect->Stop(); // no connect dialog in these tests
+        window->askForUploadFile = false;
     }
     void TearDown() override
     {
@@ -350,6 +353,7 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
         fmMain = w.get();
         w->FormCreate();
         w->tmStartConnect->Stop();
+        w->askForUploadFile = false;
         for (int p : {2, 5}) {
             LUnitControl preset(nullptr);
             preset.SetGain(4, std::uint16_t(100 + p));
@@ -436,6 +440,128 @@ TEST_F(MainWindowTest, MetersFollowTheLevelsWhileOnline)
         EXPECT_EQ(bar->Position(), 0) << qPrintable(name);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(windowLevels[i], -55);
+}
+
+// Upload the whole processor into a device settings file, spoil the
+// processor's presets, download the file back: the processor holds its
+// presets, names, flags and system block again, byte for byte.
+TEST_F(MainWindowTest, UploadThenDownloadGivesTheProcessorItsPresetsBack)
+{
+    for (int p : {3, 7}) {
+        LUnitControl preset(nullptr);
+        preset.SetGain(5, std::uint16_t(50 + p));
+        auto bytes = ImageToBytes(preset.Image());
+        bytes[0] = 0xFF;
+        const std::string name = "Preset " + std::to_string(p);
+        std::copy(name.begin(), name.end(), bytes.begin() + 2);
+        server.Processor().SetPreset(p, bytes);
+    }
+    sim::LSimSystemBlock block{};
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = std::uint8_t(0xA0 + i);
+    server.Processor().SetSystemBlock(block);
+    std::array<sim::LSimImage, 31> before{};
+    for (int p = 1; p <= 30; ++p)
+        before[std::size_t(p)] = server.Processor().Preset(p);
+
+    ConnectOnline(*window, server);
+    QSignalSpy finished(window.get(), &TfmMain::UploadFinished);
+    window->UploadClick();
+    ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("whole"));
+    ASSERT_TRUE(window->SaveDeviceFileAs(file));
+    EXPECT_EQ(QFileInfo(file + QStringLiteral(".unt")).size(), 26675);
+
+    // Spoil the processor, then write the file back.
+    for (int p : {3, 7}) {
+        server.Processor().SetPreset(p, sim::LSimImage{});
+        server.Processor().SetPresetStored(p, false);
+    }
+    server.Processor().SetSystemBlock(sim::LSimSystemBlock{});
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    server.Processor().ClearReceived();
+    ASSERT_TRUE(window->DownloadDevice(file + QStringLiteral(".unt")));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_MCU_RESET) == 1; }));
+    std::vector<std::pair<int, int>> want = {{code::CM_MCS_DOWNLOAD_START, -1}, {code::CM_MCS_WRITE_EEPROM, 1}};
+    for (int p : {3, 7})
+        for (int b = 0; b < 18; ++b)
+            want.emplace_back(code::CM_MCS_DOWNLOAD, b);
+    want.emplace_back(code::CM_MCS_MCU_RESET, -1);
+    EXPECT_EQ(Sent(server), want); // 3 + 18 n frames
+    // Every block of a preset carries its index (slot number - 1).
+    std::vector<int> indexes;
+    for (const auto& r : server.Processor().Received())
+        if (r.code == code::CM_MCS_DOWNLOAD)
+            indexes.push_back(r.payload.at(1));
+    std::vector<int> wantIndexes(18, 2);
+    wantIndexes.insert(wantIndexes.end(), 18, 6);
+    EXPECT_EQ(indexes, wantIndexes);
+    for (int p = 1; p <= 30; ++p)
+        EXPECT_EQ(server.Processor().Preset(p), before[std::size_t(p)]) << p;
+    // The system block goes back from its byte 1 on (address 1, 18 bytes).
+    const auto restored = server.Processor().SystemBlock();
+    EXPECT_TRUE(std::equal(block.begin() + 1, block.end(), restored.begin() + 1));
+    // The processor restarts: the link ends 300 ms later.
+    ASSERT_TRUE(PumpUntil([&] { return window->netProc == nullptr; }));
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(MainWindowTest, BrokenDeviceFilesAreRefusedBeforeAnythingIsSent)
+{
+    ConnectOnline(*window, server);
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"short", QByteArray(26614, 0x64).prepend("***QK715V010****")},
+        {"magic", QByteArray(26675 - 16, 0x64).prepend("***QK715V011****")},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".unt"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes.left(c.name == std::string("short") ? 26614 : c.bytes.size()));
+        f.close();
+        server.Processor().ClearReceived();
+        QTimer::singleShot(50, [] {
+            if (fmInformation && fmInformation->isVisible())
+                fmInformation->Close();
+        });
+        EXPECT_FALSE(window->DownloadDevice(path));
+        PumpFor(50);
+        EXPECT_TRUE(Sent(server).empty());
+        EXPECT_EQ(window->jobStep, JOB_IDLE);
+    }
+}
+
+// Save the current settings offline, open the file while connected: the
+// processor's image then holds the file's bytes 2..875.
+TEST_F(MainWindowTest, ACurrentSettingsFileSavedOfflineOpensOnline)
+{
+    window->unitControl->SetGain(9, 77);
+    window->unitControl->SetDelay(1, 300);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("show"));
+    ASSERT_TRUE(window->SavePresetFileAs(path));
+    QFile saved(path + QStringLiteral(".prs"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray file = saved.readAll();
+    ASSERT_EQ(file.size(), 892);
+
+    ConnectOnline(*window, server); // the processor's own settings replace the model's
+    ASSERT_NE(window->unitControl->GetGain(9), 77);
+    ASSERT_TRUE(window->OpenPresetFile(path + QStringLiteral(".prs")));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_SYNC) >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }, 10000));
+    const auto image = server.Processor().Image();
+    for (int i = 2; i <= 875; ++i)
+        ASSERT_EQ(image[std::size_t(i)], std::uint8_t(file[16 + i - 2])) << "image byte " << i;
+    EXPECT_EQ(window->unitControl->GetGain(9), 77);
+    EXPECT_FALSE(window->sendingFile);
 }
 
 // Identify texts: accepted only when the first ten characters are the
