@@ -16,6 +16,9 @@ class TfmNetwork;
 class TfmNetworkSetup;
 class TfmLockPassWord;
 class TfmLockSetup;
+class TfmRecallPreset;
+class TfmStorePreset;
+class TfmStoreName;
 
 extern TfmMain* fmMain;
 extern TfmHidData* fmHidData;
@@ -31,3 +34,6 @@ extern TfmLockPassWord* fmLockPassWord;
 extern TfmLockSetup* fmLockSetup;
 extern TfmNetwork* fmNetwork;
 extern TfmNetworkSetup* fmNetworkSetup;
+extern TfmRecallPreset* fmRecallPreset;
+extern TfmStorePreset* fmStorePreset;
+extern TfmStoreName* fmStoreName;

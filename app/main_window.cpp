@@ -6,6 +6,7 @@
 #include "hid_data.h"
 #include "lock_dialogs.h"
 #include "network_dialog.h"
+#include "preset_dialogs.h"
 #include "network_setup_dialog.h"
 #include "rs232_code_viewer.h"
 #include "bitmap_button.h"
@@ -143,6 +144,17 @@ void TfmMain::BuildLayout()
     rzbMenuLink->setMinimumWidth(96);
     rzbMenuLink->OnClick = [this](LBitmapButton*) { rzbMenuLinkClick(); };
     row->addWidget(rzbMenuLink);
+
+    rzbStore = new LBitmapButton(QString(), bar);
+    rzbStore->setObjectName(QStringLiteral("rzbStore"));
+    rzbStore->setMinimumWidth(80);
+    rzbStore->OnClick = [this](LBitmapButton*) { rzbStoreClick(); };
+    row->addWidget(rzbStore);
+    rzbRecall = new LBitmapButton(QString(), bar);
+    rzbRecall->setObjectName(QStringLiteral("rzbRecall"));
+    rzbRecall->setMinimumWidth(80);
+    rzbRecall->OnClick = [this](LBitmapButton*) { rzbRecallClick(); };
+    row->addWidget(rzbRecall);
 
     lbPstNum = new LLabel(QString(), bar);
     lbPstNum->setObjectName(QStringLiteral("lbPstNum"));
@@ -482,6 +494,22 @@ void TfmMain::LockClick()
 {
     if (fmLockSetup && !fmLockSetup->isVisible())
         fmLockSetup->ShowModal();
+}
+
+void TfmMain::rzbStoreClick()
+{
+    if (!fmStorePreset || fmStorePreset->isVisible())
+        return;
+    fmStorePreset->lPresetSelect->setText(QStringLiteral("Store Preset"));
+    fmStorePreset->ShowModal();
+}
+
+void TfmMain::rzbRecallClick()
+{
+    if (!fmRecallPreset || fmRecallPreset->isVisible())
+        return;
+    fmRecallPreset->lPresetSelect->setText(QStringLiteral("Recall Preset"));
+    fmRecallPreset->ShowModal();
 }
 
 void TfmMain::AboutClick()

@@ -15,6 +15,7 @@
 #include "discovery.h"
 #include "main_connection.h"
 #include "main_lock_services.h"
+#include "main_preset_services.h"
 #include "main_services.h"
 #include "serial_link.h"
 #include "timer.h"
@@ -57,7 +58,8 @@ class TfmMain : public LForm,
                 public LUnitHost,
                 public TfmMainServices,
                 public TfmMainLock,
-                public TfmMainConnection {
+                public TfmMainConnection,
+                public TfmMainPresets {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -83,7 +85,7 @@ public:
     // Ignored unless 1..254.
     void SetDeviceId(int id) override;
     std::uint8_t GetDeviceId() const override { return static_cast<std::uint8_t>(deviceId); }
-    bool IsConnected() const { return connected; }
+    bool IsConnected() const override { return connected; }
     bool IsRefreshing() const override { return refreshing; }
     // Gives the HID device back and claims it again at its index.
     void ReopenHidDevice() override;
@@ -131,10 +133,10 @@ public:
     // ---- Jobs ------------------------------------------------------------------
     // Store the current settings as preset listIndex + 1 under this name;
     // nothing while not connected.
-    void StorePreset(int listIndex, const std::array<std::uint8_t, kPresetNameSize>& name);
+    void StorePreset(int listIndex, const std::array<std::uint8_t, kPresetNameSize>& name) override;
     // Recall preset 0..30 (0: the factory preset); nothing while not
     // connected.
-    void RecallPreset(int preset);
+    void RecallPreset(int preset) override;
     // Reads the system block and every stored preset into the model; false
     // (nothing sent) while not connected or with no stored preset.
     // UploadFinished follows when all is read.
@@ -213,6 +215,8 @@ public:
 
     // Controls of the top bar.
     LBitmapButton* rzbMenuLink = nullptr;
+    LBitmapButton* rzbStore = nullptr;
+    LBitmapButton* rzbRecall = nullptr;
     LLabel* lbStatus = nullptr;
     LLabel* lbShowIdNumber = nullptr;
     LLabel* lbLinkPort = nullptr;
@@ -244,6 +248,8 @@ public:
     void ExitClick();
     void AboutClick();
     void LockClick();
+    void rzbStoreClick();
+    void rzbRecallClick();
     void Rs232CodeClick();
 
 signals:

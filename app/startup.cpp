@@ -12,7 +12,9 @@
 #include "network_dialog.h"
 #include "network_setup_dialog.h"
 #include "peq_reset_dialog.h"
+#include "preset_dialogs.h"
 #include "process_dialog.h"
+#include "window_lists.h"
 #include "rs232_code_viewer.h"
 #include "theme.h"
 
@@ -32,6 +34,9 @@ TfmNetwork* fmNetwork = nullptr;
 TfmNetworkSetup* fmNetworkSetup = nullptr;
 TfmLockPassWord* fmLockPassWord = nullptr;
 TfmLockSetup* fmLockSetup = nullptr;
+TfmRecallPreset* fmRecallPreset = nullptr;
+TfmStorePreset* fmStorePreset = nullptr;
+TfmStoreName* fmStoreName = nullptr;
 
 // The windows in their fixed order of creation. The windows of the delay,
 // connection, preset, lock, channel, EQ, gate, compressor and matrix roles
@@ -53,6 +58,13 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     app.CreateForm(fmProcess, static_cast<const TfmMainTexts&>(lock));
     app.CreateForm(fmInformation, services);
     app.CreateForm(fmLockPassWord, lock);
+    TfmMainPresets& presets = *fmMain;
+    app.CreateForm(fmRecallPreset, presets);
+    app.CreateForm(fmStorePreset, presets);
+    app.CreateForm(fmStoreName, presets, *fmRecallPreset, *fmStorePreset);
+    LWindowLists::Get().SetPresetNameSink([](int preset, const std::string& name) {
+        ShowPresetNameInLists(*fmRecallPreset, *fmStorePreset, preset, name);
+    });
     app.CreateForm(fmLockSetup, lock);
     app.CreateForm(fmPeqRst, services);
 }

@@ -484,7 +484,7 @@ TEST_F(MainWindowTest, UploadThenDownloadGivesTheProcessorItsPresetsBack)
     ASSERT_TRUE(window->DownloadDevice(file + QStringLiteral(".unt")));
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_MCU_RESET) == 1; }));
     std::vector<std::pair<int, int>> want = {{code::CM_MCS_DOWNLOAD_START, -1}, {code::CM_MCS_WRITE_EEPROM, 1}};
-    for (int p : {3, 7})
+    for (int preset = 0; preset < 2; ++preset) // presets 3 and 7
         for (int b = 0; b < 18; ++b)
             want.emplace_back(code::CM_MCS_DOWNLOAD, b);
     want.emplace_back(code::CM_MCS_MCU_RESET, -1);
