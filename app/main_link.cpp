@@ -80,6 +80,11 @@ void TfmMain::SetHeartbeatPaused(bool paused)
     ForOpenTransport(*this, [paused](LLinkCore& link) { link.SetHeartbeatPaused(paused); });
 }
 
+int TfmMain::GetTimeoutOfOpenLink() const
+{
+    return commProc ? commProc->GetTimeout() : usbProc ? usbProc->GetTimeout() : netProc ? netProc->GetTimeout() : 0;
+}
+
 void TfmMain::SetDeviceId(int id)
 {
     if (id < 1 || id > 254)

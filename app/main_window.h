@@ -82,6 +82,8 @@ public:
     void SetLinkTimeout(int ms);
     void SetLinkRetries(int count);
     void SetHeartbeatPaused(bool paused);
+    // The reply timeout of the open transport (0 when none is open).
+    int GetTimeoutOfOpenLink() const;
     // Ignored unless 1..254.
     void SetDeviceId(int id) override;
     std::uint8_t GetDeviceId() const override { return static_cast<std::uint8_t>(deviceId); }

@@ -564,6 +564,117 @@ TEST_F(MainWindowTest, ACurrentSettingsFileSavedOfflineOpensOnline)
     EXPECT_FALSE(window->sendingFile);
 }
 
+// The frames of a connect and synchronisation, in order.
+std::vector<std::pair<int, int>> HandshakeFrames()
+{
+    std::vector<std::pair<int, int>> want = {{code::CM_MCS_CONNECT, -1},
+                                             {code::CM_MCS_IDENTIFY, -1},
+                                             {code::CM_MCS_LOCK_STATUS, -1},
+                                             {code::CM_MCS_GET_PRESET_LIST, -1},
+                                             {code::CM_MCS_GET_CURRENT_PRESET, -1}};
+    for (int i = 0; i < 30; ++i)
+        want.emplace_back(code::CM_MCS_READ_PRESET_NAME, i);
+    for (int b = 0; b < 18; ++b)
+        want.emplace_back(code::CM_MCS_READ_CURRENT_BLOCK, b);
+    want.emplace_back(code::CM_MCS_KEEP_ALIVE, -1);
+    return want;
+}
+
+// The whole handshake over each transport: serial over the simulator's
+// pseudo-terminal, USB over the in-process HID bus, the network over TCP.
+TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
+{
+    enum class Kind { Serial, Usb, Net };
+    for (const Kind kind : {Kind::Serial, Kind::Usb, Kind::Net}) {
+        SCOPED_TRACE(int(kind));
+        LFakeHidBus bus2;
+        sim::LSimServer sim2;
+        auto w = std::make_unique<TfmMain>(&bus2);
+        fmMain = w.get();
+        w->FormCreate();
+        w->tmStartConnect->Stop();
+        LUnitControl theirs(nullptr);
+        theirs.SetGain(int(kind) + 4, 200);
+        sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
+        sim2.Processor().SetPresetStored(4, true);
+        sim2.Processor().SetCurrentPreset(4);
+        switch (kind) {
+        case Kind::Serial:
+            w->portName = QString::fromStdString(sim2.StartPty());
+            w->ConnectCom();
+            break;
+        case Kind::Usb:
+            ASSERT_FALSE(sim2.StartHid(bus2).empty());
+            w->HidCtl->PollDevices();
+            ASSERT_TRUE(PumpUntil([&] { return w->hidDevice != nullptr; }));
+            w->ConnectUsb();
+            break;
+        case Kind::Net:
+            w->devicePort = sim2.StartTcp(0);
+            w->ConnectNet();
+            break;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+        PumpFor(50);
+        EXPECT_TRUE(w->online);
+        EXPECT_EQ(Sent(sim2), HandshakeFrames());
+        EXPECT_EQ(w->currentPreset, 4);
+        EXPECT_TRUE(w->unitControl->IsPresetValid(3));
+        const LImageBytes got = ImageToBytes(w->unitControl->Image());
+        const auto image = sim2.Processor().Image();
+        EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
+        EXPECT_EQ(w->unitControl->GetGain(int(kind) + 4), 200);
+        EXPECT_EQ(w->GetTimeoutOfOpenLink(), kind == Kind::Usb ? 5000 : 1000);
+        w.reset();
+        sim2.Stop();
+    }
+}
+
+// A reply lost during the synchronisation is asked for again; the
+// synchronisation then ends as usual.
+TEST_F(MainWindowTest, ALostReplyDuringTheSynchronisationIsResent)
+{
+    server.Processor().DropReply(12); // a name reply
+    ConnectOnline(*window, server);
+    EXPECT_TRUE(window->online);
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_PRESET_NAME), 0u); // cleared after the sync
+}
+
+// The processor stops answering in the middle of the synchronisation: the
+// link ends, the model keeps the image it had, the window is usable.
+TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkCleanly)
+{
+    TfmNetwork network(*window);
+    network.SetTiming({1, 6000, 2000, 10000});
+    fmNetwork = &network;
+    struct Restore {
+        ~Restore() { fmNetwork = nullptr; }
+    } restore;
+    const LImageBytes before = ImageToBytes(window->unitControl->Image());
+    LUnitControl theirs(nullptr);
+    theirs.SetGain(6, 11);
+    server.Processor().SetImage(ImageToBytes(theirs.Image()));
+    window->portName = QString::fromStdString(server.StartPty());
+    window->ConnectCom();
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) >= 5; }));
+    server.Processor().SetSilent(true);
+    bool dialogShown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (network.isVisible()) {
+            dialogShown = true;
+            network.Hide();
+        }
+    });
+    watcher.start(10);
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && dialogShown; }, 10000));
+    EXPECT_EQ(window->commProc.get(), nullptr);
+    EXPECT_EQ(ImageToBytes(window->unitControl->Image()), before);
+    EXPECT_EQ(window->jobStep, JOB_IDLE);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+}
+
 // Identify texts: accepted only when the first ten characters are the
 // product and version; otherwise the type or version message, and the link
 // ends.
