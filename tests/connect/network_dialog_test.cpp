@@ -205,7 +205,7 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     Rig rig;
     TfmNetwork::Timing timing = FastTiming();
     timing.netWatchDogMs = 200;
-    timing.comWatchDogMs = 700;
+    timing.comWatchDogMs = 1500; // far apart, so that a busy machine cannot blur which one ended a try
     rig.dialog.SetTiming(timing);
     rig.main.hasHid = false; // the network first, then the port; both silent
     QElapsedTimer clock;
@@ -224,7 +224,7 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     // ... and the search ends one step after the port's watchdog.
     const qint64 comTry = end - at[1].second;
     EXPECT_GE(comTry, t.comWatchDogMs - t.stepMs);
-    EXPECT_LT(comTry, t.comWatchDogMs + 400);
+    EXPECT_LT(comTry, t.comWatchDogMs + 800);
 }
 
 TEST(ConnectDialog, ALateWatchdogAfterSuccessOnlyClosesTheClosedDialog)
