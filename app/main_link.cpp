@@ -132,7 +132,9 @@ void TfmMain::SetDeviceAddress(quint32 address)
 {
     deviceIp = address;
     discovery_.SetBindingAddress(address);
-    // The client socket takes the address at its next connect.
+    // The user chose this address: an answer of the discovery never
+    // replaces it. The client socket takes it at its next connect.
+    discovery_.SetUserAddressChosen(true);
 }
 
 void TfmMain::rzbIpScanClick()

@@ -116,6 +116,20 @@ QString LDiscovery::BroadcastTextFor(const QString& localAddressText, const std:
     return LIpAddress::Text((*local & 0x00FFFFFFu) | 0xFF000000u);
 }
 
+bool LDiscovery::InsideNetwork(quint32 sender, quint32 destination)
+{
+    // Words keep the first octet in the lowest byte: a.b.c is the low 24
+    // bits, the host number the top byte.
+    const quint32 host = sender >> 24;
+    if (host == 0 || host == 255)
+        return false;
+    if ((sender & 0x00FFFFFFu) != (destination & 0x00FFFFFFu))
+        return false;
+    const bool broadcast = (destination >> 24) == 255;
+    const bool loopback = (destination & 0xFFu) == 127;
+    return broadcast || loopback || sender == destination;
+}
+
 LDiscovery::LDiscovery(QObject* parent) : QObject(parent)
 {
     socket_ = new QUdpSocket(this);
@@ -149,7 +163,16 @@ bool LDiscovery::SendDiscovery()
             return false;
     }
     const QByteArray datagram = Datagram();
-    return socket_->writeDatagram(datagram, destination, destinationPort_) == datagram.size();
+    if (socket_->writeDatagram(datagram, destination, destinationPort_) != datagram.size())
+        return false;
+    answerDestination_ = *word;
+    answersUntil_ = QDeadlineTimer(answerWindowMs_);
+    return true;
+}
+
+bool LDiscovery::AwaitingAnswers() const
+{
+    return !answersUntil_.hasExpired();
 }
 
 quint16 LDiscovery::LocalPort() const
@@ -178,18 +201,27 @@ void LDiscovery::TakeAddress(quint32 address)
 
 void LDiscovery::HandleAnswer(quint32 sender, const QByteArray& data)
 {
+    // Only a broadcast of our own that still waits, and only its network:
+    // anything else is no answer to us and leaves no trace.
+    if (!AwaitingAnswers() || !InsideNetwork(sender, answerDestination_))
+        return;
     const bool linkOpen = NetworkLinkOpen && NetworkLinkOpen();
     if (!linkOpen) {
+        bool changed = false;
         if (selected_ < 0) {
             addresses_.assign(1, sender);
-            selected_ = 0;
-            TakeAddress(addresses_[0]);
+            changed = true;
         } else if (std::find(addresses_.begin(), addresses_.end(), sender) == addresses_.end()) {
             // The word is the key: first octet least significant.
             const auto at = std::find_if(addresses_.begin(), addresses_.end(), [sender](quint32 a) { return a >= sender; });
             addresses_.insert(at, sender);
+            changed = true;
+        }
+        if (changed) {
             selected_ = 0;
-            TakeAddress(addresses_[0]);
+            // An address the user typed stays the device address.
+            if (!userAddressChosen_)
+                TakeAddress(addresses_[0]);
         }
     }
     if (bindingPort_ == kDiscoveryPort && OnLogLine) {

@@ -8,6 +8,20 @@
 // significant), and while no network link is open the first of them is the
 // device address.
 //
+// Answers are peers the program must check, not orders it follows:
+// - an answer counts only while a broadcast sent by this object awaits
+//   answers, from a successful SendDiscovery until its answer window ends
+//   (kAnswerWindowMs);
+// - only from an address inside the broadcast's network: a.b.c.1 to
+//   a.b.c.254 for a broadcast to a.b.c.255 or to a loopback address a.b.c.d,
+//   only the addressed host itself for any other single destination;
+// - an answer never replaces an address the user typed in the setup dialog
+//   (SetUserAddressChosen): it is still listed, but not taken;
+// - nothing is ever sent to an answering address from here; it is reached
+//   only when the user's connect search gets to it.
+// An answer that does not count is dropped whole: not listed, not taken and
+// not logged, so a stray host cannot even fill the traffic log.
+//
 // The environment variable QK715_DISCOVERY_ADDRESS, when set, names the
 // address the datagram goes to in place of the computed broadcast address
 // (a value that is no IPv4 address then sends nothing at all).
@@ -17,6 +31,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -48,6 +63,8 @@ public:
     static constexpr char kAddressVariable[] = "QK715_DISCOVERY_ADDRESS";
     // The prefix of the traffic-log line of an answer.
     static constexpr char kLogPrefix[] = "UDP R ";
+    // How long after a send answers are taken (processors answer at once).
+    static constexpr int kAnswerWindowMs = 3000;
 
     // The 29 bytes that go on the wire.
     static QByteArray Datagram();
@@ -56,6 +73,12 @@ public:
     // (empty when it is no IPv4 address), otherwise the first three octets
     // of `localAddressText` and 255 (empty when that is no IPv4 address).
     static QString BroadcastTextFor(const QString& localAddressText, const std::optional<QString>& override);
+
+    // Whether an answer from `sender` belongs to a datagram sent to
+    // `destination`: for a broadcast a.b.c.255 or a loopback destination
+    // a.b.c.d the sender is a.b.c.x with x 1..254; for any other destination
+    // (one host named by QK715_DISCOVERY_ADDRESS) it is that host.
+    static bool InsideNetwork(quint32 sender, quint32 destination);
 
     explicit LDiscovery(QObject* parent = nullptr);
     ~LDiscovery() override;
@@ -72,8 +95,16 @@ public:
     // (QK715_DISCOVERY_ADDRESS is read again and wins). The first send binds
     // the socket to a port of the system's choice, on the loopback when the
     // destination is a loopback address; answers arrive there. False when
-    // nothing was sent.
+    // nothing was sent. A successful send opens the answer window for the
+    // network of this destination (an earlier window ends there); a send
+    // that fails leaves the window as it was.
     bool SendDiscovery();
+    // Whether the window of the last successful send is still open.
+    bool AwaitingAnswers() const;
+    // The length of the window opened by the next send; kAnswerWindowMs
+    // unless a test wants a short one (a negative value counts as 0).
+    void SetAnswerWindowMs(int ms) { answerWindowMs_ = ms < 0 ? 0 : ms; }
+    int AnswerWindowMs() const { return answerWindowMs_; }
     // 30303 unless a test points the datagram at a responder of its own.
     void SetDestinationPort(quint16 port) { destinationPort_ = port; }
     quint16 DestinationPort() const { return destinationPort_; }
@@ -82,14 +113,22 @@ public:
 
     // The discovery binding's address and port as the editor keeps them: an
     // answer taken as the device address sets both (port 30303), the
-    // device-address setter only the address. Only answers that arrive
-    // while the port reads 30303 are logged.
+    // device-address setter only the address. Of the answers that count,
+    // only those that arrive while the port reads 30303 are logged.
     quint32 BindingAddress() const { return bindingAddress_; }
     quint16 BindingPort() const { return bindingPort_; }
     void SetBindingAddress(quint32 address) { bindingAddress_ = address; }
 
+    // While set, the device address is the user's (typed in the setup
+    // dialog): answers are listed as always, but none is taken, so neither
+    // OnTakeAddress nor the binding changes. A new scan (ClearAddresses,
+    // SendDiscovery) keeps it.
+    void SetUserAddressChosen(bool chosen) { userAddressChosen_ = chosen; }
+    bool UserAddressChosen() const { return userAddressChosen_; }
+
     // One answer from `sender` (the socket calls it for every datagram that
-    // arrives; tests feed answers directly).
+    // arrives; tests feed answers directly). Dropped whole unless the answer
+    // window is open and the sender is inside the broadcast's network.
     void HandleAnswer(quint32 sender, const QByteArray& data);
 
     // The answering addresses in key order, and the selected entry (-1 while
@@ -125,4 +164,10 @@ private:
     quint16 bindingPort_ = 0;
     std::vector<quint32> addresses_;
     int selected_ = -1;
+    int answerWindowMs_ = kAnswerWindowMs;
+    // The destination of the last successful send and the end of its window
+    // (expired until the first send).
+    quint32 answerDestination_ = 0;
+    QDeadlineTimer answersUntil_;
+    bool userAddressChosen_ = false;
 };

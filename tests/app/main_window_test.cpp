@@ -392,10 +392,15 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
 // where the compressor compresses.
 TEST_F(MainWindowTest, MetersFollowTheLevelsWhileOnline)
 {
+    // The strips' own bars, or stand-ins with their names where the window
+    // has none.
     std::map<QString, LLevelBar*> bars;
     auto addBar = [&](const QString& name) {
-        auto* bar = new LLevelBar(Qt::Vertical, window.get());
-        bar->setObjectName(name);
+        auto* bar = LFindControl<LLevelBar>(window.get(), name);
+        if (!bar) {
+            bar = new LLevelBar(Qt::Vertical, window.get());
+            bar->setObjectName(name);
+        }
         bars[name] = bar;
     };
     for (const char* x : {"A", "B", "C", "D"})

@@ -1,9 +1,12 @@
-// UDP discovery: the datagram on the wire, the destination, the ordered list
-// of answering processors, answers while a network link is open, the traffic
-// log line, and a round trip with the simulator on the loopback.
+// UDP discovery: the datagram on the wire, the destination, which answers
+// count (the answer window, the broadcast's network), the ordered list of
+// answering processors, an address the user chose, answers while a network
+// link is open, the traffic log line, and a round trip with the simulator on
+// the loopback.
 //
 // Every datagram of these tests goes to 127.0.0.1: QK715_DISCOVERY_ADDRESS is
-// set before the first test and stays set.
+// set before the first test and stays set. Answers from other addresses are
+// handed to HandleAnswer directly; nothing is ever sent to them.
 #include "discovery.h"
 #include "scoped_env.h"
 #include "sim_server.h"
@@ -40,8 +43,10 @@ QStringList Texts(const std::vector<quint32>& words)
     return texts;
 }
 
-// A discovery with recorders on its callbacks.
+// A discovery with recorders on its callbacks, and a loopback receiver of the
+// test's own that its datagram goes to.
 struct Recorded {
+    QUdpSocket receiver;
     LDiscovery discovery;
     bool linkOpen = false;
     QStringList taken;
@@ -52,7 +57,22 @@ struct Recorded {
         discovery.OnTakeAddress = [this](quint32 a) { taken.append(LIpAddress::Text(a)); };
         discovery.OnLogLine = [this](const std::string& line) { log.push_back(line); };
     }
+    // Sends the discovery datagram to the receiver on 127.0.0.1: the answer
+    // window opens for 127.0.0.1 to 127.0.0.254.
+    bool Broadcast()
+    {
+        if (receiver.state() != QAbstractSocket::BoundState) {
+            receiver.setProxy(QNetworkProxy::NoProxy);
+            if (!receiver.bind(QHostAddress::LocalHost, 0))
+                return false;
+        }
+        discovery.SetDestinationPort(receiver.localPort());
+        return discovery.SendDiscovery();
+    }
 };
+
+// An answer whose frame the log line lists whole.
+const QByteArray kAnswer("\x10\x02\x01\x00\x02\x13\x41\x10\x03\x00", 10);
 
 } // namespace
 
@@ -122,8 +142,10 @@ TEST(Discovery, TheDatagramOnTheWire)
     LDiscovery discovery;
     discovery.SetDestinationPort(receiver.localPort());
     EXPECT_EQ(discovery.LocalPort(), 0);
+    EXPECT_FALSE(discovery.AwaitingAnswers());
     discovery.FindLocalAddress();
     ASSERT_TRUE(discovery.SendDiscovery());
+    EXPECT_TRUE(discovery.AwaitingAnswers());
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 3000));
     const QNetworkDatagram got = receiver.receiveDatagram();
     EXPECT_EQ(got.data(), LDiscovery::Datagram());
@@ -134,6 +156,150 @@ TEST(Discovery, TheDatagramOnTheWire)
     EXPECT_FALSE(receiver.hasPendingDatagrams());
 }
 
+TEST(Discovery, TheBroadcastsNetworkDecidesWhichSendersCount)
+{
+    struct Case {
+        const char* sender;
+        const char* destination;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"192.168.1.7", "192.168.1.255", true},
+        {"192.168.1.1", "192.168.1.255", true},
+        {"192.168.1.254", "192.168.1.255", true},
+        {"192.168.1.0", "192.168.1.255", false},   // the network itself
+        {"192.168.1.255", "192.168.1.255", false}, // the broadcast address
+        {"192.168.2.7", "192.168.1.255", false},   // third octet differs
+        {"192.169.1.7", "192.168.1.255", false},   // second octet differs
+        {"10.168.1.7", "192.168.1.255", false},    // first octet differs
+        {"7.1.168.192", "192.168.1.255", false},   // the octets reversed
+        {"10.0.0.5", "10.0.0.255", true},
+        {"10.0.1.5", "10.0.0.255", false},
+        // A loopback destination stands for its /24.
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.9", "127.0.0.1", true},
+        {"127.0.0.254", "127.0.0.1", true},
+        {"127.0.0.0", "127.0.0.1", false},
+        {"127.0.0.255", "127.0.0.1", false},
+        {"127.0.1.1", "127.0.0.1", false},
+        {"10.0.0.1", "127.0.0.1", false},
+        {"127.0.0.5", "127.0.0.255", true},
+        // Any other single destination: that host alone.
+        {"192.168.1.7", "192.168.1.7", true},
+        {"192.168.1.8", "192.168.1.7", false},
+        {"192.168.1.6", "192.168.1.7", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LDiscovery::InsideNetwork(Word(c.sender), Word(c.destination)), c.inside)
+            << c.sender << " -> " << c.destination;
+}
+
+TEST(Discovery, AnswersCountOnlyFromInsideTheNetworkOfTheBroadcast)
+{
+    struct Case {
+        const char* sender;
+        QStringList list; // after a first answer from 127.0.0.100
+        QStringList taken;
+        std::size_t logged; // lines of the second answer
+    };
+    const QStringList first{"127.0.0.100"};
+    const std::vector<Case> cases = {
+        {"127.0.0.1", {"127.0.0.1", "127.0.0.100"}, {"127.0.0.100", "127.0.0.1"}, 1}, // the addressed host
+        {"127.0.0.7", {"127.0.0.7", "127.0.0.100"}, {"127.0.0.100", "127.0.0.7"}, 1},
+        {"127.0.0.254", {"127.0.0.100", "127.0.0.254"}, {"127.0.0.100", "127.0.0.100"}, 1},
+        {"127.0.0.0", first, first, 0},
+        {"127.0.0.255", first, first, 0},
+        {"127.0.1.7", first, first, 0},
+        {"127.1.0.7", first, first, 0},
+        {"10.0.0.7", first, first, 0},
+        {"192.168.1.7", first, first, 0},
+    };
+    for (const Case& c : cases) {
+        Recorded r;
+        ASSERT_TRUE(r.Broadcast());
+        // The first answer takes an address and so sets the binding's port,
+        // after which every answer that counts is logged.
+        r.discovery.HandleAnswer(Word("127.0.0.100"), kAnswer);
+        ASSERT_EQ(r.discovery.BindingPort(), 30303);
+        r.log.clear();
+        r.discovery.HandleAnswer(Word(c.sender), kAnswer);
+        EXPECT_EQ(Texts(r.discovery.Addresses()), c.list) << c.sender;
+        EXPECT_EQ(r.taken, c.taken) << c.sender;
+        EXPECT_EQ(LIpAddress::Text(r.discovery.BindingAddress()), c.taken.back()) << c.sender;
+        EXPECT_EQ(r.log.size(), c.logged) << c.sender;
+    }
+}
+
+TEST(Discovery, AnswersCountOnlyWhileABroadcastAwaitsThem)
+{
+    struct Case {
+        const char* what;
+        bool send;  // a broadcast goes out first
+        int window; // its answer window, ms
+        int wait;   // ms between the send and the answer
+        bool counts;
+    };
+    const std::vector<Case> cases = {
+        {"no broadcast yet", false, LDiscovery::kAnswerWindowMs, 0, false},
+        {"inside the window", true, LDiscovery::kAnswerWindowMs, 0, true},
+        {"inside a short window", true, 2000, 100, true},
+        {"after the window", true, 100, 400, false},
+        {"an empty window", true, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        Recorded r;
+        r.discovery.SetAnswerWindowMs(c.window);
+        if (c.send) {
+            ASSERT_TRUE(r.Broadcast()) << c.what;
+        }
+        if (c.wait > 0)
+            QTest::qWait(c.wait);
+        EXPECT_EQ(r.discovery.AwaitingAnswers(), c.counts) << c.what;
+        r.discovery.HandleAnswer(Word("127.0.0.5"), kAnswer);
+        EXPECT_EQ(Texts(r.discovery.Addresses()), c.counts ? QStringList{"127.0.0.5"} : QStringList{}) << c.what;
+        EXPECT_EQ(r.taken, c.counts ? QStringList{"127.0.0.5"} : QStringList{}) << c.what;
+        EXPECT_EQ(r.discovery.SelectedIndex(), c.counts ? 0 : -1) << c.what;
+        EXPECT_EQ(r.discovery.BindingPort(), c.counts ? 30303 : 0) << c.what;
+    }
+}
+
+TEST(Discovery, AnAnswerAfterTheWindowIsNeitherListedNorLoggedUntilTheNextBroadcast)
+{
+    Recorded r;
+    r.discovery.SetAnswerWindowMs(100);
+    ASSERT_TRUE(r.Broadcast());
+    r.discovery.HandleAnswer(Word("127.0.0.10"), kAnswer);
+    ASSERT_EQ(r.log.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.discovery.AwaitingAnswers(); }, 3000));
+
+    r.discovery.HandleAnswer(Word("127.0.0.3"), kAnswer);
+    EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"127.0.0.10"});
+    EXPECT_EQ(r.taken, QStringList{"127.0.0.10"});
+    EXPECT_EQ(r.log.size(), 1u);
+
+    // A send that fails opens no window: no destination at all, or a
+    // datagram the socket refuses (port 0 is no destination).
+    {
+        ScopedEnv env(LDiscovery::kAddressVariable, QByteArray("not an address"));
+        EXPECT_FALSE(r.discovery.SendDiscovery());
+    }
+    EXPECT_FALSE(r.discovery.AwaitingAnswers());
+    r.discovery.SetAnswerWindowMs(LDiscovery::kAnswerWindowMs);
+    r.discovery.SetDestinationPort(0);
+    EXPECT_FALSE(r.discovery.SendDiscovery());
+    EXPECT_FALSE(r.discovery.AwaitingAnswers());
+    r.discovery.HandleAnswer(Word("127.0.0.3"), kAnswer);
+    EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"127.0.0.10"});
+    EXPECT_EQ(r.log.size(), 1u);
+
+    // The next broadcast opens a new one.
+    ASSERT_TRUE(r.Broadcast());
+    r.discovery.HandleAnswer(Word("127.0.0.3"), kAnswer);
+    EXPECT_EQ(Texts(r.discovery.Addresses()), (QStringList{"127.0.0.3", "127.0.0.10"}));
+    EXPECT_EQ(r.taken, (QStringList{"127.0.0.10", "127.0.0.3"}));
+    EXPECT_EQ(r.log.size(), 2u);
+}
+
 TEST(Discovery, AnswersAreOrderedByKeyAndTheFirstIsTheDeviceAddress)
 {
     struct Case {
@@ -142,16 +308,20 @@ TEST(Discovery, AnswersAreOrderedByKeyAndTheFirstIsTheDeviceAddress)
         QStringList taken; // addresses handed to the main window, in order
     };
     const std::vector<Case> cases = {
-        {{"10.0.0.20", "10.0.0.5", "10.0.0.20"}, {"10.0.0.5", "10.0.0.20"}, {"10.0.0.20", "10.0.0.5"}},
-        // The key compares the last octet first.
-        {{"10.0.1.5", "10.0.0.9"}, {"10.0.1.5", "10.0.0.9"}, {"10.0.1.5", "10.0.1.5"}},
-        {{"10.0.0.9", "10.0.1.5"}, {"10.0.1.5", "10.0.0.9"}, {"10.0.0.9", "10.0.1.5"}},
-        {{"192.168.0.1", "10.0.0.1"}, {"10.0.0.1", "192.168.0.1"}, {"192.168.0.1", "10.0.0.1"}},
-        {{"10.0.0.5", "10.0.0.30", "10.0.0.7"}, {"10.0.0.5", "10.0.0.7", "10.0.0.30"}, {"10.0.0.5", "10.0.0.5", "10.0.0.5"}},
-        {{"10.0.0.5", "10.0.0.5"}, {"10.0.0.5"}, {"10.0.0.5"}},
+        {{"127.0.0.20", "127.0.0.5", "127.0.0.20"}, {"127.0.0.5", "127.0.0.20"}, {"127.0.0.20", "127.0.0.5"}},
+        // Inside one network the key orders by the last octet, as a number.
+        {{"127.0.0.9", "127.0.0.100"}, {"127.0.0.9", "127.0.0.100"}, {"127.0.0.9", "127.0.0.9"}},
+        {{"127.0.0.100", "127.0.0.9"}, {"127.0.0.9", "127.0.0.100"}, {"127.0.0.100", "127.0.0.9"}},
+        {{"127.0.0.5", "127.0.0.30", "127.0.0.7"},
+         {"127.0.0.5", "127.0.0.7", "127.0.0.30"},
+         {"127.0.0.5", "127.0.0.5", "127.0.0.5"}},
+        {{"127.0.0.5", "127.0.0.5"}, {"127.0.0.5"}, {"127.0.0.5"}},
+        // A sender outside the network takes no place in the order.
+        {{"127.0.0.20", "10.0.0.1", "127.0.1.5"}, {"127.0.0.20"}, {"127.0.0.20"}},
     };
     for (const Case& c : cases) {
         Recorded r;
+        ASSERT_TRUE(r.Broadcast());
         for (const char* sender : c.answers)
             r.discovery.HandleAnswer(Word(sender), QByteArray("x"));
         EXPECT_EQ(Texts(r.discovery.Addresses()), c.list) << c.answers.front();
@@ -162,27 +332,84 @@ TEST(Discovery, AnswersAreOrderedByKeyAndTheFirstIsTheDeviceAddress)
     }
 }
 
+TEST(Discovery, AnAddressTheUserChoseIsKeptWhileTheListStillOrdersAnswers)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> before; // answers before the user's choice
+        bool chosen;                     // the user typed an address
+        std::vector<const char*> after;  // answers after it
+        QStringList list;
+        QStringList taken;
+        const char* device; // the binding's address at the end
+        std::size_t logged;
+    };
+    const char* user = "192.168.3.3";
+    const std::vector<Case> cases = {
+        {"chosen before any answer", {}, true, {"127.0.0.20", "127.0.0.5"}, {"127.0.0.5", "127.0.0.20"}, {}, user, 0},
+        {"chosen after an answer was taken",
+         {"127.0.0.20"},
+         true,
+         {"127.0.0.5", "127.0.0.30", "127.0.0.2"},
+         {"127.0.0.2", "127.0.0.5", "127.0.0.20", "127.0.0.30"},
+         {"127.0.0.20"},
+         user,
+         4},
+        {"choice withdrawn",
+         {"127.0.0.20"},
+         false,
+         {"127.0.0.5"},
+         {"127.0.0.5", "127.0.0.20"},
+         {"127.0.0.20", "127.0.0.5"},
+         "127.0.0.5",
+         2},
+    };
+    for (const Case& c : cases) {
+        Recorded r;
+        ASSERT_TRUE(r.Broadcast());
+        for (const char* sender : c.before)
+            r.discovery.HandleAnswer(Word(sender), kAnswer);
+        // The setup dialog's address goes through the device-address setter.
+        r.discovery.SetBindingAddress(Word(user));
+        r.discovery.SetUserAddressChosen(true);
+        EXPECT_TRUE(r.discovery.UserAddressChosen());
+        r.discovery.SetUserAddressChosen(c.chosen);
+        EXPECT_EQ(r.discovery.UserAddressChosen(), c.chosen) << c.what;
+        for (const char* sender : c.after)
+            r.discovery.HandleAnswer(Word(sender), kAnswer);
+        EXPECT_EQ(Texts(r.discovery.Addresses()), c.list) << c.what;
+        EXPECT_EQ(r.discovery.SelectedIndex(), 0) << c.what;
+        EXPECT_EQ(r.taken, c.taken) << c.what;
+        EXPECT_EQ(LIpAddress::Text(r.discovery.BindingAddress()), QString::fromLatin1(c.device)) << c.what;
+        EXPECT_EQ(r.log.size(), c.logged) << c.what;
+    }
+}
+
 TEST(Discovery, AnswersWhileANetworkLinkIsOpenChangeNothingButAreLoggedOnceThePortIsSet)
 {
     Recorded r;
-    const QByteArray answer("\x10\x02\x01\x00\x02\x13\x41\x10\x03\x00", 10);
+    ASSERT_TRUE(r.Broadcast());
     r.linkOpen = true;
-    r.discovery.HandleAnswer(Word("10.0.0.8"), answer);
+    r.discovery.HandleAnswer(Word("127.0.0.8"), kAnswer);
     EXPECT_TRUE(r.discovery.Addresses().empty());
     EXPECT_EQ(r.discovery.SelectedIndex(), -1);
     EXPECT_TRUE(r.taken.isEmpty());
     EXPECT_TRUE(r.log.empty()); // the binding's port is not 30303 yet
 
     r.linkOpen = false;
-    r.discovery.HandleAnswer(Word("10.0.0.9"), answer);
-    EXPECT_EQ(r.taken, QStringList{"10.0.0.9"});
+    r.discovery.HandleAnswer(Word("127.0.0.9"), kAnswer);
+    EXPECT_EQ(r.taken, QStringList{"127.0.0.9"});
     EXPECT_EQ(r.log.size(), 1u);
 
     r.linkOpen = true;
-    r.discovery.HandleAnswer(Word("10.0.0.2"), answer);
-    EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"10.0.0.9"});
-    EXPECT_EQ(r.taken, QStringList{"10.0.0.9"});
+    r.discovery.HandleAnswer(Word("127.0.0.2"), kAnswer);
+    EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"127.0.0.9"});
+    EXPECT_EQ(r.taken, QStringList{"127.0.0.9"});
     EXPECT_EQ(r.log.size(), 2u); // logged, not listed
+
+    // From outside the network not even logged.
+    r.discovery.HandleAnswer(Word("10.0.0.2"), kAnswer);
+    EXPECT_EQ(r.log.size(), 2u);
 }
 
 TEST(Discovery, LogLineListsTheFrameLengthOfTheDatagram)
@@ -201,9 +428,10 @@ TEST(Discovery, LogLineListsTheFrameLengthOfTheDatagram)
     };
     for (const Case& c : cases) {
         Recorded r;
-        r.discovery.HandleAnswer(Word("10.0.0.1"), QByteArray("first"));
+        ASSERT_TRUE(r.Broadcast());
+        r.discovery.HandleAnswer(Word("127.0.0.1"), QByteArray("first"));
         r.log.clear();
-        r.discovery.HandleAnswer(Word("10.0.0.1"), c.datagram);
+        r.discovery.HandleAnswer(Word("127.0.0.1"), c.datagram);
         ASSERT_EQ(r.log.size(), 1u);
         EXPECT_EQ(r.log[0], c.line);
     }
@@ -212,24 +440,59 @@ TEST(Discovery, LogLineListsTheFrameLengthOfTheDatagram)
 TEST(Discovery, SettingTheDeviceAddressMovesTheBindingButNotItsPort)
 {
     Recorded r;
+    ASSERT_TRUE(r.Broadcast());
     r.discovery.SetBindingAddress(Word("192.168.3.3"));
     EXPECT_EQ(r.discovery.BindingAddress(), Word("192.168.3.3"));
     EXPECT_EQ(r.discovery.BindingPort(), 0);
     r.linkOpen = true;
-    r.discovery.HandleAnswer(Word("10.0.0.1"), QByteArray("x"));
+    r.discovery.HandleAnswer(Word("127.0.0.1"), QByteArray("x"));
     EXPECT_TRUE(r.log.empty());
 }
 
 TEST(Discovery, ClearingTheListLetsTheNextAnswerBeFirst)
 {
     Recorded r;
-    r.discovery.HandleAnswer(Word("10.0.0.1"), QByteArray("x"));
-    r.discovery.HandleAnswer(Word("10.0.0.3"), QByteArray("x"));
+    ASSERT_TRUE(r.Broadcast());
+    r.discovery.HandleAnswer(Word("127.0.0.1"), QByteArray("x"));
+    r.discovery.HandleAnswer(Word("127.0.0.3"), QByteArray("x"));
     r.discovery.ClearAddresses();
     EXPECT_EQ(r.discovery.SelectedIndex(), -1);
-    r.discovery.HandleAnswer(Word("10.0.0.3"), QByteArray("x"));
-    EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"10.0.0.3"});
-    EXPECT_EQ(r.taken.back(), QStringLiteral("10.0.0.3"));
+    r.discovery.HandleAnswer(Word("127.0.0.3"), QByteArray("x"));
+    EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"127.0.0.3"});
+    EXPECT_EQ(r.taken.back(), QStringLiteral("127.0.0.3"));
+}
+
+TEST(Discovery, NothingIsSentToAnAnsweringAddress)
+{
+    // The broadcast goes to `listener`; the answers come from `listener`
+    // itself and from `processor` on another loopback address, on the
+    // processor port when it is free.
+    QUdpSocket listener;
+    listener.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket processor;
+    processor.setProxy(QNetworkProxy::NoProxy);
+    const QHostAddress processorAddress(QStringLiteral("127.0.0.2"));
+    if (!processor.bind(processorAddress, LDiscovery::kDiscoveryPort)) {
+        ASSERT_TRUE(processor.bind(processorAddress, 0));
+    }
+
+    Recorded r;
+    r.discovery.SetDestinationPort(listener.localPort());
+    ASSERT_TRUE(r.discovery.SendDiscovery());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingDatagrams(); }, 3000));
+    ASSERT_EQ(listener.receiveDatagram().data(), LDiscovery::Datagram());
+
+    const QHostAddress discoveryAt(QHostAddress::LocalHost);
+    ASSERT_EQ(processor.writeDatagram(kAnswer, discoveryAt, r.discovery.LocalPort()), kAnswer.size());
+    ASSERT_EQ(listener.writeDatagram(kAnswer, discoveryAt, r.discovery.LocalPort()), kAnswer.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.discovery.Addresses().size() == 2; }, 3000));
+    EXPECT_EQ(Texts(r.discovery.Addresses()), (QStringList{"127.0.0.1", "127.0.0.2"}));
+
+    // Time for anything that went out in reply to arrive.
+    QTest::qWait(300);
+    EXPECT_FALSE(listener.hasPendingDatagrams());
+    EXPECT_FALSE(processor.hasPendingDatagrams());
 }
 
 TEST(Discovery, RoundTripWithTheSimulator)
@@ -258,6 +521,23 @@ TEST(Discovery, RoundTripWithTheSimulator)
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.log.size() == 2; }, 5000));
     EXPECT_TRUE(r.discovery.Addresses().empty());
     EXPECT_EQ(r.taken.size(), 1);
+}
+
+TEST(Discovery, TheSimulatorsAnswerAfterAnEmptyWindowIsDropped)
+{
+    sim::LSimServer server;
+    const std::uint16_t port = server.StartUdp(0);
+    ASSERT_NE(port, 0);
+
+    Recorded r;
+    r.discovery.SetAnswerWindowMs(0);
+    r.discovery.SetDestinationPort(port);
+    ASSERT_TRUE(r.discovery.SendDiscovery());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.DiscoveryAnswerCount() == 1; }, 5000));
+    QTest::qWait(300); // the answer reaches the socket and is read
+    EXPECT_TRUE(r.discovery.Addresses().empty());
+    EXPECT_TRUE(r.taken.isEmpty());
+    EXPECT_TRUE(r.log.empty());
 }
 
 TEST(Discovery, AnExceptionOfAHandlerStaysInsideTheSocketEvent)
