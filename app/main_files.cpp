@@ -60,7 +60,7 @@ bool TfmMain::OpenPresetFile(const QString& path)
     const bool wasRefreshing = refreshing;
     refreshing = true;
     SetLinkTimeout(50000);
-    LWindowLists::Get().RefreshAllWindows();
+    RefreshAllWindows();
     refreshing = wasRefreshing;
     StartMeters();
     SetLinkTimeout(5000);

@@ -312,7 +312,7 @@ void TfmMain::OnCurrentBlockReply(const LBytes& data)
     // shut.
     tmProcessShow->Stop();
     ProgressClose();
-    LWindowLists::Get().RefreshAllWindows();
+    RefreshAllWindows();
     StartMeters();
     rzbMenuLink->setEnabled(true);
     if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))

@@ -114,6 +114,10 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
 
 TfmMain::~TfmMain()
 {
+    // No event of the socket or the HID controller reaches a window that is
+    // going away.
+    ClientSocket->disconnect(this);
+    HidCtl->disconnect(this);
     CloseTransport();
     if (hidDevice)
         HidCtl->CheckIn(hidDevice);
@@ -182,6 +186,7 @@ void TfmMain::BuildLayout()
     body->setObjectName(QStringLiteral("pnBody"));
     body->setMinimumSize(1000, 600);
     root->addWidget(body, 1);
+    BuildStrips(body);
 }
 
 QAction* TfmMain::AddItem(QMenu* menu, const char* name, const QString& text)
@@ -281,7 +286,7 @@ void TfmMain::FormCreate()
 void TfmMain::FormShow()
 {
     tmSplashOff->Start();
-    LWindowLists::Get().RefreshAllWindows();
+    RefreshAllWindows();
 }
 
 void TfmMain::FormClose(LCloseAction& action)
@@ -464,6 +469,22 @@ void TfmMain::ApplyLanguage()
 
     // The editor windows that exist.
     LWindowLists::Get().ChangeLanguage();
+}
+
+// ---- Refresh -----------------------------------------------------------------------
+
+void TfmMain::RefreshAllWindows()
+{
+    // Every window shows the model; the setters its controls run send
+    // nothing meanwhile.
+    const bool was = refreshing;
+    refreshing = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{refreshing, was};
+    LWindowLists::Get().RefreshAllWindows();
 }
 
 // ---- Services ---------------------------------------------------------------------

@@ -148,6 +148,9 @@ public:
     // synchronisation. Nothing while not connected.
     void StartResync(const LCmd& command);
 
+    // Reloads every window that exists from the model; sends nothing.
+    void RefreshAllWindows();
+
     // ---- Meters ----------------------------------------------------------------
     // Empties every level and limiter meter.
     void ResetMeters();
@@ -253,6 +256,91 @@ public:
     void rzbStoreClick();
     void rzbRecallClick();
     void Rs232CodeClick();
+
+    // ---- Strips and block diagram ----
+    // The twelve channel strips: In A..D (channel index 0..3), Out 1..8
+    // (4..11). One handler serves every strip of a role; the channel is the
+    // sender's Tag, and a sender of another kind is ignored.
+    void isGainInAChange(QObject* sender);
+    // Acts on Enter (13) only.
+    void edGainInAKeyDown(QObject* sender, int& key);
+    void edGainInAExit(QObject* sender);
+    void rzbPhaseInAClick(QObject* sender);
+    void rzbMuteInAClick(QObject* sender);
+    // Give the strips of the channel's link group the fader position (with
+    // its gain text), the mute state or the polarity state (with its text).
+    // They send nothing.
+    void MirrorGainToLinked(int channel, int position);
+    void MirrorMuteToLinked(int channel, bool down);
+    void MirrorPhaseToLinked(int channel, bool down);
+    // The main window's share of the refresh from the model: preset labels,
+    // strips, routing buttons, channel names and the test signal. Runs with
+    // `refreshing` set, so it sends nothing.
+    void RefreshMainWindow();
+
+    // The block diagram: blocks that show an editor window, blocks that light
+    // and point at the strip, the name labels, the routing buttons.
+    void lbMatrixPeqOut1Click(QObject* sender);
+    void lbMatrixCompOut1Click(QObject* sender);
+    void lbMatrixMuteInAClick(QObject* sender);
+    void lbMatrixDelayOut1Click(QObject* sender);
+    void lbMatrixChNameInAClick(QObject* sender);
+    void lbMatrixGainInAClick(QObject* sender);
+    void lbMatrixGainOut1Click(QObject* sender);
+    void lbMatrixGainInAMouseMove(QObject* sender);
+    void lbMatrixGainInAMouseLeave(QObject* sender);
+    void pbMatrixClick(QObject* sender);
+    void tmLightTimer();
+    void rzbMatrixSelInAOut1Click(QObject* sender);
+    void rzbMatrixSelInAOut2Click(QObject* sender);
+    void rzbMatrixSelInAOut3Click(QObject* sender);
+    void rzbMatrixSelInAOut4Click(QObject* sender);
+    void rzbMatrixSelInAOut5Click(QObject* sender);
+    void rzbMatrixSelInAOut6Click(QObject* sender);
+    void rzbMatrixSelInAOut7Click(QObject* sender);
+    void rzbMatrixSelInAOut8Click(QObject* sender);
+    // Clicks the control of this window that lies under (x, y), counted
+    // from the top-left corner of the window's frame: it takes the focus
+    // when it would from a click, and gets a press and a release of the
+    // left button. Nothing outside the window is touched and the pointer
+    // stays where it is.
+    void ClickAt(int x, int y);
+    // The model's test signal on lbInSource and ledInSource.
+    void ShowSignalSource();
+    // The model's channel names on the diagram's name labels.
+    void ShowChannelNames();
+    // Puts the name on the channel's label and into the model (sent unless
+    // refreshing).
+    void SetChannelName(int channel, const LUnitControl::ChannelName& name);
+    const LUnitControl::ChannelName& GetChannelName(int channel) const;
+    // The routing display follows the routing buttons and the model.
+    void RedrawMatrix();
+
+    // Menu items and buttons that open dialogs.
+    void TestToneClick();
+    void ChNameListClick();
+    void LinkClick();
+    void CopyClick();
+    void rzbLinkClick();
+    void rzbCopyClick();
+
+    int highlightChannel = 0; // the channel whose strip was lit last
+    LTimer* tmLight = nullptr;      // 1000 ms: puts the lit strip back
+    LTimer* tmMatrixDraw = nullptr; // 100 ms after start: the first routing draw
+    LBitmapButton* rzbLink = nullptr;
+    LBitmapButton* rzbCopy = nullptr;
+
+private:
+    struct StripParts;
+    void BuildStrips(QWidget* body);
+    void BuildStrip(QWidget* parent, int channel);
+    void BuildBlockDiagram(QWidget* body);
+    void GainEntry(QObject* sender, bool onEnter);
+    void LightAndPoint(QObject* sender, bool output);
+    void RoutingClick(int channel, QObject* sender);
+    // The parts of the strips and the diagram, by channel index.
+    std::shared_ptr<StripParts> strips_;
+    // ---- End of strips and block diagram ----
 
 signals:
     // Every reply the dispatcher has taken, parsed.

@@ -57,3 +57,28 @@ void LWindowLists::ShowLimit(int channel, int value) const
     for (const auto& meter : limitMeters_)
         meter(channel, value);
 }
+
+void LWindowLists::SetOpener(Role role, int channel, std::function<void()> open)
+{
+    if (open)
+        openers_[{role, channel}] = std::move(open);
+    else
+        openers_.erase({role, channel});
+}
+
+bool LWindowLists::Open(Role role, int channel) const
+{
+    const auto found = openers_.find({role, channel});
+    if (found == openers_.end())
+        return false;
+    found->second();
+    return true;
+}
+
+bool LWindowLists::EditChannelName(int channel, const QString& name) const
+{
+    if (!channelNameEditor_)
+        return false;
+    channelNameEditor_(channel, name);
+    return true;
+}

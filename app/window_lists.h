@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LWindowLists {
@@ -35,6 +36,32 @@ public:
 
     void SetPresetNameSink(std::function<void(int, const std::string&)> sink) { presetNames_ = std::move(sink); }
 
+    // Windows that the block diagram and the menus of the main window open.
+    // Each window registers how it is shown, per channel index for the
+    // editors of one channel (the EQ window of channel 0..11, the gate of
+    // 0..3, the compressor of 4..11) and with channel -1 for the others.
+    enum class Role {
+        PeqEditor,
+        GateEditor,
+        CompEditor,
+        OutputDelay,
+        LinkSelection,
+        ChannelCopy,
+        TestSignal,
+        ChannelNameList,
+    };
+    void SetOpener(Role role, int channel, std::function<void()> open);
+    // Shows the window of the role and channel; false (nothing shown) when
+    // none has registered.
+    bool Open(Role role, int channel = -1) const;
+    // The channel-name dialog: opened for a channel with the name its label
+    // shows.
+    void SetChannelNameEditor(std::function<void(int channel, const QString& name)> edit)
+    {
+        channelNameEditor_ = std::move(edit);
+    }
+    bool EditChannelName(int channel, const QString& name) const;
+
     void RefreshAllWindows() const;
     void ChangeLanguage() const;
     // Channel 0..11; anything else resets nothing.
@@ -51,4 +78,6 @@ private:
     std::function<void(int, const std::string&)> presetNames_;
     std::vector<std::function<void(int, int)>> levelMeters_;
     std::vector<std::function<void(int, int)>> limitMeters_;
+    std::map<std::pair<Role, int>, std::function<void()>> openers_;
+    std::function<void(int, const QString&)> channelNameEditor_;
 };

@@ -1,0 +1,119 @@
+// The main window's strips: time of the main window's refresh from the model
+// (every strip, routing key, name and the test-signal display) and of one
+// strip edit, from the typed gain text to the frame handed to the transport
+// (alone and with all eight outputs linked). The frames are counted, not sent.
+//
+//   QT_QPA_PLATFORM=offscreen bench_strips
+#include "application.h"
+#include "control.h"
+#include "edit.h"
+#include "main_window.h"
+#include "theme.h"
+#include "window_lists.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Hands nothing on: each command is framed as for a transport and counted.
+class CountingMain : public TfmMain {
+public:
+    using TfmMain::TfmMain;
+    void SendCommand(const LCmd& cmd, bool, int mode) override
+    {
+        const LBytes frame = cmd.Serialize(mode);
+        ++frames;
+        lastSize = frame.size();
+    }
+    std::size_t frames = 0;
+    std::size_t lastSize = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+void Report(const char* what, std::vector<double>& us)
+{
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (double v : us)
+        sum += v;
+    std::printf("%-44s mean %8.1f us  median %8.1f us  p99 %8.1f us  (%zu runs)\n", what, sum / double(us.size()),
+                us[us.size() / 2], us[us.size() * 99 / 100], us.size());
+}
+
+template <class F>
+double Time(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LApplication app(argc, argv);
+    LApplyTheme(app);
+    LFakeHidBus bus;
+    CountingMain window(&bus);
+    fmMain = &window;
+    window.FormCreate();
+    window.tmStartConnect->Stop();
+    window.show();
+    QCoreApplication::processEvents();
+    LUnitControl& model = *window.unitControl;
+
+    // The refresh, with the model switching between two settings so that
+    // every strip really changes.
+    std::vector<double> refresh;
+    for (int i = 0; i < 2000; ++i) {
+        const bool odd = i % 2 != 0;
+        for (int c = 0; c < kChannelCount; ++c) {
+            model.SetGain(c, std::uint16_t(odd ? 40 + 20 * c : 300 - 10 * c));
+            model.SetMute(c, odd ? 1 : 0);
+            model.SetPolarity(c, odd ? 0 : 1);
+        }
+        for (int c = kInputCount; c < kChannelCount; ++c)
+            model.SetMatrixMask(c, std::uint16_t(odd ? 0x0F : 1u << (c % 4)));
+        model.SetWorkMode(odd ? 3 : 1);
+        const std::size_t before = window.frames;
+        refresh.push_back(Time([&] { window.RefreshMainWindow(); }));
+        if (window.frames != before) {
+            std::printf("the refresh sent %zu frames\n", window.frames - before);
+            return 1;
+        }
+    }
+    Report("main window refresh from the model", refresh);
+
+    bool failed = false;
+    auto edit = [&](const char* label, int runs) {
+        auto* gain = LFindControl<LEdit>(&window, QStringLiteral("edGainOut3"));
+        std::vector<double> us;
+        for (int i = 0; i < runs; ++i) {
+            gain->setText(i % 2 ? QStringLiteral("-12.5") : QStringLiteral("+3.1dB"));
+            const std::size_t before = window.frames;
+            us.push_back(Time([&] {
+                int key = 13;
+                window.edGainInAKeyDown(gain, key);
+            }));
+            if (window.frames != before + 1) {
+                std::printf("an edit handed over %zu frames\n", window.frames - before);
+                failed = true;
+                return;
+            }
+        }
+        Report(label, us);
+    };
+    edit("strip edit: typed gain to frame", 5000);
+    model.SetLinkMask(4, 0xFF); // Out 1 leads all outputs
+    model.SetLinkMask(6, 0);
+    edit("strip edit, eight outputs linked", 5000);
+    std::printf("frame size %zu bytes\n", window.lastSize);
+    return failed ? 1 : 0;
+}
