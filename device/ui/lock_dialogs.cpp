@@ -8,7 +8,6 @@
 #include "edit.h"
 #include "label.h"
 #include "main_lock_services.h"
-#include "text8.h"
 #include "theme.h"
 #include "timer.h"
 
@@ -18,11 +17,12 @@
 #include <QPainterPath>
 #include <QValidator>
 
+#include <cstddef>
 #include <functional>
 
 namespace {
 
-constexpr int kPasswordLength = 4;
+constexpr int kPasswordLength = kLockPasswordLength;
 constexpr int kTimerMs = 100;
 constexpr std::uint8_t kOperationLock = 0; // the kind byte of a password submit
 
@@ -167,20 +167,66 @@ void FocusAndSelect(LEdit* edit)
     edit->selectAll();
 }
 
+// Overwrites memory that held password bytes. The stores go through a
+// volatile pointer so that they are not dropped as dead before a release.
+void Wipe(void* data, std::size_t size)
+{
+    auto* bytes = static_cast<volatile unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = 0;
+}
+
+// The bytes of the password in a field, overwritten when they go out of
+// scope (also when a send fails).
+struct LPasswordBuffer {
+    explicit LPasswordBuffer(const LEdit* edit) : bytes(LockPasswordBytes(edit->text())) {}
+    ~LPasswordBuffer() { Wipe(bytes.data(), bytes.size()); }
+    LPasswordBuffer(const LPasswordBuffer&) = delete;
+    LPasswordBuffer& operator=(const LPasswordBuffer&) = delete;
+
+    std::array<char, 4> bytes;
+};
+
+// A command that carries a password; its payload is overwritten when the
+// command is destroyed after the send.
+template <class Command>
+class LPasswordCommand final : public Command {
+public:
+    using Command::Command;
+    ~LPasswordCommand() override { Wipe(this->data_.data(), this->data_.size()); }
+};
+
+// Empties a password field. setText (not clear(), which records the removed
+// characters as an undo step) also drops the undo steps of the typing. Once
+// the field has let go of its text, the copy taken here is the only one
+// left, and it is overwritten before it is freed.
+void EmptyPasswordField(LEdit* edit)
+{
+    QString held = edit->text();
+    edit->setText(QString());
+    held.fill(QChar(u'\0'));
+}
+
 } // namespace
 
 std::array<char, 4> LockPasswordBytes(const QString& text)
 {
-    return ToFixedField<4>(text.toStdU16String(), '\0');
-}
-
-QString LockDefaultPassword()
-{
-    QString value = qEnvironmentVariable(kLockDefaultPasswordVariable);
-    int pos = 0;
-    if (!value.isEmpty() && LPasswordValidator().validate(value, pos) == QValidator::Acceptable)
-        return value;
-    return QString::fromLatin1(kLockDefaultPassword);
+    // Straight from the field's characters into the result: no further
+    // buffer ever holds the password. Latin-1 as every text of a command.
+    std::array<char, 4> bytes{};
+    std::size_t n = 0;
+    for (qsizetype i = 0; i < text.size() && n < bytes.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (ch < 0x100) {
+            bytes[n++] = static_cast<char>(ch);
+            continue;
+        }
+        // A high surrogate followed by a low one is a single character.
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes[n++] = '?';
+    }
+    return bytes;
 }
 
 // ---- Lock setup ----------------------------------------------------------------------
@@ -194,15 +240,17 @@ TfmLockSetup::TfmLockSetup(TfmMainLock& main) : main_(main)
     edName = parts.edit;
     btnOK = parts.ok;
     btnExit = parts.cancel;
-    edName->setText(QString::fromLatin1(kLockDefaultPassword));
+    btnOK->setEnabled(false); // the field starts empty
 
     tmClose = new LTimer(this, kTimerMs, LTimer::Mode::OneShot);
     tmClose->setObjectName(QStringLiteral("tmClose"));
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
+    OnClose = [this](LForm*, LCloseAction& action) { FormClose(action); };
     ConnectEnter(edName, this, [this](LEdit* sender, int& key, Qt::KeyboardModifiers shift) {
         edNameKeyDown(sender, key, shift);
     });
+    connect(edName, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     btnOK->OnClick = [this](LBitmapButton* sender) { RzBmpButton1Click(sender); };
     btnExit->OnClick = [this](LBitmapButton* sender) { btnExitClick(sender); };
     tmClose->OnTimer = [this](LTimer* sender) { tmCloseTimer(sender); };
@@ -214,8 +262,15 @@ void TfmLockSetup::FormShow(LForm*)
     lblLockPassword->setText(Text(main_, "SID_LOCK_PASSWORD"));
     btnOK->setText(Text(main_, "SID_EXIT_OK"));
     btnExit->setText(Text(main_, "SID_EXIT_CANCEL"));
-    edName->setText(LockDefaultPassword());
+    // No password is offered: the user types the whole one every time.
+    EmptyPasswordField(edName);
+    UpdateOk();
     FocusAndSelect(edName);
+}
+
+void TfmLockSetup::UpdateOk()
+{
+    btnOK->setEnabled(edName->text().size() == kPasswordLength);
 }
 
 void TfmLockSetup::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
@@ -228,8 +283,16 @@ void TfmLockSetup::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
 
 void TfmLockSetup::RzBmpButton1Click(LBitmapButton*)
 {
+    // Only a whole password locks the processor; Enter reaches here even
+    // while btnOK is disabled.
+    if (edName->text().size() != kPasswordLength)
+        return;
     const std::uint8_t id = main_.GetDeviceId();
-    main_.SendCommand(CM_MCS_SET_LOCK(id, LockPasswordBytes(edName->text())), true, kFramed);
+    {
+        const LPasswordBuffer password(edName);
+        main_.SendCommand(LPasswordCommand<CM_MCS_SET_LOCK>(id, password.bytes), true, kFramed);
+    }
+    EmptyPasswordField(edName);
     main_.SendCommand(CM_MCS_CMD(id, code::CM_MCS_DISCONNECT), true, kFramed);
     tmClose->Start();
 }
@@ -244,6 +307,12 @@ void TfmLockSetup::tmCloseTimer(LTimer* sender)
     sender->Stop();
     main_.StartDisconnectTimer();
     Close();
+}
+
+void TfmLockSetup::FormClose(LCloseAction&)
+{
+    // A password typed and then cancelled does not stay in the hidden dialog.
+    EmptyPasswordField(edName);
 }
 
 // ---- Unlock --------------------------------------------------------------------------
@@ -300,11 +369,19 @@ void TfmLockPassWord::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
 
 void TfmLockPassWord::RzBmpButton1Click(LBitmapButton*)
 {
+    // One submit at a time: while its answer is awaited the field is empty,
+    // and a second press would only send four zero bytes.
+    if (tmCheck->Enabled() || tmCmd->Enabled())
+        return;
     // Armed before the send: an answer can only come after it.
     pollCount = 0;
     checkResult = kAwaiting;
-    main_.SendCommand(CM_MCS_PASS_SUBMIT(main_.GetDeviceId(), kOperationLock, LockPasswordBytes(edName->text())), true,
-                      kFramed);
+    {
+        const LPasswordBuffer password(edName);
+        main_.SendCommand(LPasswordCommand<CM_MCS_PASS_SUBMIT>(main_.GetDeviceId(), kOperationLock, password.bytes),
+                          true, kFramed);
+    }
+    EmptyPasswordField(edName);
     tmCheck->Start();
 }
 
@@ -358,6 +435,7 @@ void TfmLockPassWord::FormClose(LCloseAction& action)
     // close box leaves a locked processor, so it answers as Cancel does.
     tmCheck->Stop();
     tmCmd->Stop();
+    EmptyPasswordField(edName);
     if (closingFromCode_ || !isVisible())
         return;
     action = LCloseAction::Hide;

@@ -5,8 +5,17 @@
 // Both password fields take at most four characters, turn letters into upper
 // case, refuse characters that have no 8-bit form and show every character
 // as "*". The password travels as four 8-bit bytes; a shorter text is filled
-// up with zero bytes. Nothing here writes a password anywhere but into the
-// command (the traffic log masks it there).
+// up with zero bytes.
+//
+// The lock setup offers no password of its own: its field is empty each time
+// the dialog shows, and OK (button or Enter) does nothing until four
+// characters are typed, so that Enter alone can never lock the processor
+// with a password anyone could guess.
+//
+// A password is kept no longer than it takes to send it: once it has gone
+// out, its field is emptied (together with the field's undo steps) and the
+// buffers that carried its bytes are overwritten. Nothing here writes a
+// password anywhere but into the command (the traffic log masks it there).
 #pragma once
 
 #include "form.h"
@@ -22,10 +31,8 @@ class LLabel;
 class LTimer;
 class TfmMainLock;
 
-// The environment variable that replaces the password the lock setup
-// suggests (kLockDefaultPassword when unset or unusable).
-inline constexpr char kLockDefaultPasswordVariable[] = "QK715_LOCK_DEFAULT_PASSWORD";
-inline constexpr char kLockDefaultPassword[] = "0000";
+// The number of characters of a password.
+inline constexpr int kLockPasswordLength = 4;
 // What the unlock field shows when it is (re)armed; OK without typing
 // submits it.
 inline constexpr char kUnlockFieldText[] = "****";
@@ -35,16 +42,14 @@ inline constexpr char kCheckTimeOutMessage[] = "Check Time Out!";
 
 // The four bytes a password field's text sends: its first four characters
 // as Latin-1, zero bytes after a shorter text.
+// A character outside Latin-1 gives '?' (a surrogate pair one '?').
 std::array<char, 4> LockPasswordBytes(const QString& text);
 
-// The password the lock setup suggests: the variable above when it holds one
-// to four characters that a password field accepts (upper-cased), else
-// kLockDefaultPassword.
-QString LockDefaultPassword();
-
-// Sets the password and closes the connection: OK sends CM_MCS_SET_LOCK and
-// CM_MCS_DISCONNECT, and 100 ms later starts the main window's tmDisconnect
-// and closes the dialog. Cancel only closes it.
+// Sets the password and closes the connection: OK, with four characters in
+// the field, sends CM_MCS_SET_LOCK and CM_MCS_DISCONNECT, empties the field,
+// and 100 ms later starts the main window's tmDisconnect and closes the
+// dialog. With fewer characters btnOK is disabled and Enter does nothing.
+// Cancel only closes the dialog; the field is emptied whenever it closes.
 class TfmLockSetup : public LForm {
     Q_OBJECT
 public:
@@ -66,11 +71,16 @@ public:
     void tmCloseTimer(LTimer* sender);
 
 private:
+    void FormClose(LCloseAction& action);
+    void UpdateOk();
+
     TfmMainLock& main_;
 };
 
-// Asks for the password of a locked processor. OK submits it and polls the
-// answer, which the reply dispatcher hands over through SetCheckResult:
+// Asks for the password of a locked processor. OK submits it (OK without
+// typing submits "****"; the field is emptied once the password has gone out
+// and whenever the dialog closes; OK is ignored while an answer is awaited)
+// and polls the answer, which the reply dispatcher hands over through SetCheckResult:
 // accepted starts the synchronisation, wrong lets the user try again, no
 // answer within 31 polls (about 3.1 s) ends the connection as Cancel does.
 // Closing the dialog stops the polling, so an answer that comes later is only

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 namespace {
 
 const QString kEnglish = QString::fromLatin1(kLanguageEnglish);
@@ -35,30 +33,6 @@ LBytes Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-// Sets (or, with nullopt, removes) the variable for the life of the guard.
-class EnvGuard {
-public:
-    explicit EnvGuard(const std::optional<QByteArray>& value)
-        : had_(qEnvironmentVariableIsSet(kLockDefaultPasswordVariable)), old_(qgetenv(kLockDefaultPasswordVariable))
-    {
-        if (value)
-            qputenv(kLockDefaultPasswordVariable, *value);
-        else
-            qunsetenv(kLockDefaultPasswordVariable);
-    }
-    ~EnvGuard()
-    {
-        if (had_)
-            qputenv(kLockDefaultPasswordVariable, old_);
-        else
-            qunsetenv(kLockDefaultPasswordVariable);
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
-
 // Replaces the field's text as a user would: select all, delete, then one
 // key press for each character (also those no key of the keyboard has).
 void Type(LEdit* edit, const QString& text)
@@ -72,6 +46,52 @@ void Type(LEdit* edit, const QString& text)
         QApplication::sendEvent(edit, &release);
     }
 }
+
+// What the field would give back to an undo after it was emptied: undo only
+// works on a field that shows its text, so the field is switched to that
+// for the test (and back).
+QString TextAfterUndo(LEdit* edit)
+{
+    const QLineEdit::EchoMode mode = edit->echoMode();
+    edit->setEchoMode(QLineEdit::Normal);
+    edit->undo();
+    const QString text = edit->text();
+    edit->setEchoMode(mode);
+    return text;
+}
+
+// The ways a user presses OK.
+enum class Press { Button, Return, KeypadEnter };
+
+const char* PressName(Press press)
+{
+    switch (press) {
+    case Press::Button:
+        return "button";
+    case Press::Return:
+        return "Return";
+    case Press::KeypadEnter:
+        return "keypad Enter";
+    }
+    return "?";
+}
+
+void PressOk(LEdit* edit, LBitmapButton* ok, Press press)
+{
+    switch (press) {
+    case Press::Button:
+        QTest::mouseClick(ok, Qt::LeftButton);
+        break;
+    case Press::Return:
+        QTest::keyClick(edit, Qt::Key_Return);
+        break;
+    case Press::KeypadEnter:
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    }
+}
+
+constexpr Press kPresses[] = {Press::Button, Press::Return, Press::KeypadEnter};
 
 // ---- Password field and bytes ---------------------------------------------------------
 
@@ -88,6 +108,8 @@ TEST(LockPassword, BytesAreTheFirstFourLatin1CharactersFilledWithZeroBytes)
         {QStringLiteral("****"), {'*', '*', '*', '*'}},
         {QString::fromUtf8("\xc3\x89Z"), {char(0xC9), 'Z', 0, 0}}, // E acute
         {QStringLiteral("ABCDE"), {'A', 'B', 'C', 'D'}},
+        {QString::fromUtf8("A\xe5\xaf\x86"), {'A', '?', 0, 0}},            // no 8-bit form
+        {QString::fromUtf8("\xf0\x9f\x94\x92" "BCD"), {'?', 'B', 'C', 'D'}}, // a pair is one character
     };
     for (const Case& c : cases)
         EXPECT_EQ(LockPasswordBytes(c.text), c.bytes) << c.text.toStdString();
@@ -121,30 +143,15 @@ TEST(LockPassword, FieldsTakeFourUpperCaseEightBitCharactersAndShowStars)
     }
 }
 
-TEST(LockPassword, DefaultPasswordComesFromTheEnvironmentWhenUsable)
-{
-    struct Case {
-        std::optional<QByteArray> value;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {std::nullopt, "0000"}, {QByteArray("4711"), "4711"}, {QByteArray("ab9"), "AB9"},
-        {QByteArray(""), "0000"}, {QByteArray("12345"), "0000"}, {QByteArray("\xe5\xaf\x86"), "0000"},
-    };
-    for (const Case& c : cases) {
-        EnvGuard env(c.value);
-        EXPECT_EQ(LockDefaultPassword(), QString::fromLatin1(c.expected)) << c.value.value_or("(unset)").toStdString();
-    }
-}
-
 // ---- Lock setup ------------------------------------------------------------------------
 
-TEST(LockSetup, ShowLooksUpItsTextsAndOffersTheDefaultPasswordSelected)
+TEST(LockSetup, ShowLooksUpItsTextsAndOffersNoPassword)
 {
-    EnvGuard env(QByteArray("2580"));
     FakeLockMain main;
     TfmLockSetup setup(main);
-    for (const QString& language : {kEnglish, kChinese}) {
+    EXPECT_TRUE(setup.edName->text().isEmpty());
+    EXPECT_FALSE(setup.btnOK->isEnabled());
+    for (const QString& language : {kEnglish, kChinese, kEnglish}) {
         main.language = language;
         setup.Show();
         const bool english = language == kEnglish;
@@ -153,41 +160,117 @@ TEST(LockSetup, ShowLooksUpItsTextsAndOffersTheDefaultPasswordSelected)
                   english ? QStringLiteral("Lock Password") : Chinese("SID_LOCK_PASSWORD"));
         EXPECT_EQ(setup.btnOK->text(), english ? QStringLiteral("OK") : Chinese("SID_EXIT_OK"));
         EXPECT_EQ(setup.btnExit->text(), english ? QStringLiteral("Cancel") : Chinese("SID_EXIT_CANCEL"));
-        EXPECT_EQ(setup.edName->text(), QStringLiteral("2580"));
-        EXPECT_EQ(setup.edName->selectedText(), QStringLiteral("2580"));
+        EXPECT_TRUE(setup.edName->text().isEmpty()) << language.toStdString();
+        EXPECT_TRUE(setup.edName->displayText().isEmpty()) << language.toStdString();
+        EXPECT_FALSE(setup.btnOK->isEnabled()) << language.toStdString();
         EXPECT_EQ(setup.focusWidget(), setup.edName);
-        setup.edName->setText(QStringLiteral("9")); // a changed field is refilled on the next show
-        setup.Close();
+        // A password left in the field (hidden without a close, which
+        // would empty it) is gone at the next show.
+        Type(setup.edName, QStringLiteral("12ab"));
+        ASSERT_EQ(setup.edName->text(), QStringLiteral("12AB"));
+        setup.hide();
     }
     EXPECT_NE(Chinese("SID_LOCK_TITLE"), QStringLiteral("Lock Setting"));
     EXPECT_TRUE(main.sent.empty());
+}
+
+TEST(LockSetup, OkIsEnabledOnlyWhileFourCharactersAreTyped)
+{
+    FakeLockMain main;
+    TfmLockSetup setup(main);
+    setup.Show();
+    // Each step's field after the key, and whether OK is then enabled.
+    struct Step {
+        int key; // 0: the character below
+        const char* ch;
+        const char* field;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {0, "a", "A", false},
+        {0, "b", "AB", false},
+        {0, "3", "AB3", false},
+        {0, "#", "AB3#", true},
+        {0, "x", "AB3#", true}, // a fifth is refused
+        {Qt::Key_Backspace, "", "AB3", false},
+        {0, "z", "AB3Z", true},
+        {Qt::Key_Home, "", "AB3Z", true},
+        {Qt::Key_Delete, "", "B3Z", false},
+    };
+    for (const Step& step : steps) {
+        if (step.key != 0)
+            QTest::keyClick(setup.edName, static_cast<Qt::Key>(step.key));
+        else
+            Type(setup.edName, setup.edName->text() + QString::fromLatin1(step.ch));
+        EXPECT_EQ(setup.edName->text(), QString::fromLatin1(step.field)) << step.field;
+        EXPECT_EQ(setup.btnOK->isEnabled(), step.enabled) << step.field;
+    }
+    EXPECT_TRUE(main.sent.empty());
+}
+
+TEST(LockSetup, OkSendsOnlyAWholePassword)
+{
+    // Field contents by length x each way of pressing OK.
+    struct Case {
+        const char* typed;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"", false}, {"1", false}, {"ab", false}, {"q9#", false}, {"q9#z", true}, {"0000", true},
+    };
+    for (const Case& c : cases) {
+        for (Press press : kPresses) {
+            FakeLockMain main;
+            TfmLockSetup setup(main);
+            setup.Show();
+            Type(setup.edName, QString::fromLatin1(c.typed));
+            const QString typed = setup.edName->text();
+            EXPECT_EQ(setup.btnOK->isEnabled(), c.sent) << c.typed << " " << PressName(press);
+            PressOk(setup.edName, setup.btnOK, press);
+
+            const std::string where = std::string(c.typed) + " " + PressName(press);
+            if (!c.sent) {
+                EXPECT_TRUE(main.calls.isEmpty()) << where;
+                EXPECT_FALSE(setup.tmClose->Enabled()) << where;
+                EXPECT_TRUE(setup.isVisible()) << where;
+                EXPECT_EQ(setup.edName->text(), typed) << where; // left for the user to finish
+                // Not even the handler itself sends a short password.
+                setup.RzBmpButton1Click(setup.btnOK);
+                EXPECT_TRUE(main.calls.isEmpty()) << where;
+                continue;
+            }
+            ASSERT_EQ(main.calls, (QStringList{"send 2f", "send 11"})) << where;
+            const QByteArray latin1 = typed.toLatin1();
+            EXPECT_EQ(main.sent[0].Payload(), LBytes(latin1.begin(), latin1.end())) << where;
+            EXPECT_TRUE(setup.tmClose->Enabled()) << where;
+            EXPECT_TRUE(setup.edName->text().isEmpty()) << where;
+            EXPECT_FALSE(setup.btnOK->isEnabled()) << where;
+        }
+    }
 }
 
 TEST(LockSetup, OkSendsTheLockThenDisconnectAndEndsTheConnection100msLater)
 {
     struct Case {
         std::uint8_t deviceId;
-        const char* typed; // nullptr: the offered default
-        LBytes payload;
+        const char* typed; // UTF-8
+        std::array<char, 4> password;
     };
     const Case cases[] = {
-        {1, nullptr, Bytes({'0', '0', '0', '0'})},
-        {37, "ab1z", Bytes({'A', 'B', '1', 'Z'})},
-        {254, "7", Bytes({'7', 0, 0, 0})},
+        {1, "0000", {'0', '0', '0', '0'}},
+        {37, "ab1z", {'A', 'B', '1', 'Z'}},
+        {254, "7*\xc3\xa9 ", {'7', '*', char(0xC9), ' '}},
     };
-    EnvGuard env(std::nullopt);
     for (const Case& c : cases) {
         FakeLockMain main;
         main.deviceId = c.deviceId;
         TfmLockSetup setup(main);
         setup.Show();
-        if (c.typed)
-            Type(setup.edName, QString::fromLatin1(c.typed));
+        Type(setup.edName, QString::fromUtf8(c.typed));
         setup.btnOK->click();
 
         ASSERT_EQ(main.calls, (QStringList{"send 2f", "send 11"})) << c.typed;
-        EXPECT_EQ(main.sent[0].frame, CM_MCS_SET_LOCK(c.deviceId, LockPasswordBytes(setup.edName->text())).Serialize());
-        EXPECT_EQ(main.sent[0].Payload(), c.payload);
+        EXPECT_EQ(main.sent[0].frame, CM_MCS_SET_LOCK(c.deviceId, c.password).Serialize());
         EXPECT_EQ(main.sent[1].frame, CM_MCS_CMD(c.deviceId, code::CM_MCS_DISCONNECT).Serialize());
         for (const auto& s : main.sent) {
             EXPECT_TRUE(s.noCoalesce);
@@ -207,27 +290,43 @@ TEST(LockSetup, OkSendsTheLockThenDisconnectAndEndsTheConnection100msLater)
     }
 }
 
-TEST(LockSetup, EnterInTheFieldActsAsOk)
+TEST(LockSetup, TheSentPasswordLeavesTheFieldForGood)
 {
-    FakeLockMain main;
-    TfmLockSetup setup(main);
-    setup.Show();
-    Type(setup.edName, QStringLiteral("q9"));
-    QTest::keyClick(setup.edName, Qt::Key_Return);
-    ASSERT_EQ(main.calls, (QStringList{"send 2f", "send 11"}));
-    EXPECT_EQ(main.sent[0].Payload(), Bytes({'Q', '9', 0, 0}));
-    EXPECT_TRUE(setup.tmClose->Enabled());
+    for (Press press : kPresses) {
+        FakeLockMain main;
+        TfmLockSetup setup(main);
+        // While the command goes out the field still holds the password.
+        QStringList fieldAtSend;
+        main.onSend = [&](const FakeLockMain::Sent&) { fieldAtSend.append(setup.edName->text()); };
+        setup.Show();
+        Type(setup.edName, QStringLiteral("5up3"));
+        PressOk(setup.edName, setup.btnOK, press);
+        ASSERT_EQ(main.calls, (QStringList{"send 2f", "send 11"})) << PressName(press);
+        EXPECT_EQ(fieldAtSend.first(), QStringLiteral("5UP3")) << PressName(press);
+        EXPECT_TRUE(setup.edName->text().isEmpty()) << PressName(press);
+        EXPECT_TRUE(TextAfterUndo(setup.edName).isEmpty()) << PressName(press);
+
+        // Pressing again before the dialog closes sends nothing more.
+        for (Press again : kPresses)
+            PressOk(setup.edName, setup.btnOK, again);
+        EXPECT_EQ(main.calls.size(), 2) << PressName(press);
+    }
 }
 
-TEST(LockSetup, CancelClosesAndSendsNothing)
+TEST(LockSetup, CancelClosesSendsNothingAndForgetsTheTypedPassword)
 {
     FakeLockMain main;
     TfmLockSetup setup(main);
-    QTimer::singleShot(0, &setup, [&] { QTest::mouseClick(setup.btnExit, Qt::LeftButton); });
+    QTimer::singleShot(0, &setup, [&] {
+        Type(setup.edName, QStringLiteral("4711"));
+        QTest::mouseClick(setup.btnExit, Qt::LeftButton);
+    });
     setup.ShowModal(); // returns once the dialog has closed
     EXPECT_FALSE(setup.isVisible());
     EXPECT_TRUE(main.calls.isEmpty());
     EXPECT_FALSE(setup.tmClose->Enabled());
+    EXPECT_TRUE(setup.edName->text().isEmpty());
+    EXPECT_TRUE(TextAfterUndo(setup.edName).isEmpty());
 }
 
 TEST(LockSetup, ModalShowEndsAbout100msAfterOkWithTheDisconnectTimerStarted)
@@ -236,6 +335,7 @@ TEST(LockSetup, ModalShowEndsAbout100msAfterOkWithTheDisconnectTimerStarted)
     TfmLockSetup setup(main);
     QElapsedTimer clock;
     QTimer::singleShot(0, &setup, [&] {
+        Type(setup.edName, QStringLiteral("1357"));
         clock.start();
         setup.btnOK->click();
     });
@@ -293,18 +393,67 @@ TEST(Unlock, OkWithoutTypingSubmitsTheStarsAndStartsPolling)
     EXPECT_EQ(s.dialog.tmCheck->Interval(), 100);
     EXPECT_EQ(s.dialog.tmCmd->Interval(), 100);
     EXPECT_FALSE(s.dialog.tmCmd->Enabled());
+    EXPECT_TRUE(s.dialog.edName->text().isEmpty());
 }
 
-TEST(Unlock, TypedLowerCaseIsSubmittedInUpperCaseAndEnterActsAsOk)
+TEST(Unlock, TheTypedPasswordIsSubmittedInUpperCaseThenLeavesTheField)
 {
-    FakeLockMain main;
-    main.deviceId = 9;
-    TfmLockPassWord dialog(main);
-    dialog.Show();
-    Type(dialog.edName, QStringLiteral("k7"));
-    QTest::keyClick(dialog.edName, Qt::Key_Enter);
-    ASSERT_EQ(main.calls, QStringList{"send 2d"});
-    EXPECT_EQ(main.sent[0].frame, CM_MCS_PASS_SUBMIT(9, 0, {'K', '7', 0, 0}).Serialize());
+    struct Case {
+        const char* typed; // nullptr: the armed "****"
+        std::array<char, 4> password;
+    };
+    const Case cases[] = {
+        {nullptr, {'*', '*', '*', '*'}},
+        {"", {0, 0, 0, 0}},
+        {"k7", {'K', '7', 0, 0}},
+        {"x2c", {'X', '2', 'C', 0}},
+        {"ab#d", {'A', 'B', '#', 'D'}},
+    };
+    for (const Case& c : cases) {
+        for (Press press : kPresses) {
+            FakeLockMain main;
+            main.deviceId = 9;
+            TfmLockPassWord dialog(main);
+            QStringList fieldAtSend;
+            main.onSend = [&](const FakeLockMain::Sent&) { fieldAtSend.append(dialog.edName->text()); };
+            dialog.Show();
+            if (c.typed)
+                Type(dialog.edName, QString::fromLatin1(c.typed));
+            const QString typed = dialog.edName->text();
+            PressOk(dialog.edName, dialog.btnOK, press);
+
+            const std::string where = std::string(c.typed ? c.typed : "(armed)") + " " + PressName(press);
+            ASSERT_EQ(main.calls, QStringList{"send 2d"}) << where;
+            EXPECT_EQ(main.sent[0].frame, CM_MCS_PASS_SUBMIT(9, 0, c.password).Serialize()) << where;
+            EXPECT_EQ(fieldAtSend, QStringList{typed}) << where;
+            EXPECT_TRUE(dialog.edName->text().isEmpty()) << where;
+            EXPECT_TRUE(TextAfterUndo(dialog.edName).isEmpty()) << where;
+            EXPECT_TRUE(dialog.tmCheck->Enabled()) << where;
+        }
+    }
+}
+
+TEST(Unlock, OkWhileTheAnswerIsAwaitedSubmitsNothingMore)
+{
+    // Waiting for the answer (tmCheck) or for the synchronisation (tmCmd).
+    for (bool accepted : {false, true}) {
+        for (Press press : kPresses) {
+            Submitted s;
+            s.dialog.tmCheckTimer(s.dialog.tmCheck); // poll 1: no answer yet
+            if (accepted) {
+                s.dialog.SetCheckResult(TfmLockPassWord::kAccepted);
+                s.dialog.tmCheckTimer(s.dialog.tmCheck);
+                ASSERT_TRUE(s.dialog.tmCmd->Enabled());
+            }
+            const int polls = s.dialog.PollCount();
+            const std::uint8_t result = s.dialog.CheckResult();
+            PressOk(s.dialog.edName, s.dialog.btnOK, press);
+            s.dialog.RzBmpButton1Click(s.dialog.btnOK);
+            EXPECT_EQ(s.main.calls, QStringList{"send 2d"}) << accepted << " " << PressName(press);
+            EXPECT_EQ(s.dialog.PollCount(), polls) << accepted << " " << PressName(press);
+            EXPECT_EQ(s.dialog.CheckResult(), result) << accepted << " " << PressName(press);
+        }
+    }
 }
 
 TEST(Unlock, AcceptedPasswordStartsTheSynchronisationAndCloses)
@@ -428,6 +577,18 @@ TEST(Unlock, ALateResultAfterTheTimeOutIsOnlyStored)
     s.dialog.btnOK->click();
     EXPECT_EQ(s.dialog.CheckResult(), TfmLockPassWord::kAwaiting);
     EXPECT_EQ(s.dialog.PollCount(), 0);
+}
+
+TEST(Unlock, CancelForgetsATypedPassword)
+{
+    FakeLockMain main;
+    TfmLockPassWord dialog(main);
+    dialog.Show();
+    Type(dialog.edName, QStringLiteral("w0rd"));
+    dialog.bnCancel->click();
+    EXPECT_EQ(main.calls, (QStringList{"send 11", "disconnect timer"}));
+    EXPECT_TRUE(dialog.edName->text().isEmpty());
+    EXPECT_TRUE(TextAfterUndo(dialog.edName).isEmpty());
 }
 
 TEST(Unlock, CancelDisconnectsAndStopsWaitingForTheAnswer)
