@@ -680,6 +680,149 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
 
+// A processor that closes the TCP connection: the missing replies end the
+// link as any silence does (socket errors are not reported on their own).
+TEST_F(MainWindowTest, APeerThatClosesTheConnectionEndsTheLink)
+{
+    TfmNetwork network(*window);
+    fmNetwork = &network;
+    struct Restore {
+        ~Restore() { fmNetwork = nullptr; }
+    } restore;
+    ConnectOnline(*window, server);
+    server.Processor().CloseAfterReply(1);
+    bool dialogShown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (network.isVisible()) {
+            dialogShown = true;
+            network.Hide();
+        }
+    });
+    watcher.start(10);
+    window->SendCommand(CM_MCS_GAIN(1, 4, 100), true, kFramed); // answered, then the peer closes
+    window->SendCommand(CM_MCS_GAIN(1, 5, 100), true, kFramed); // never answered
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && dialogShown; }, 15000));
+    EXPECT_EQ(window->netProc.get(), nullptr);
+    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+}
+
+// Name replies that were not asked for (an index of 30 or more, a repeat)
+// write nothing and ask for nothing.
+TEST_F(MainWindowTest, UnaskedPresetNameRepliesAreIgnored)
+{
+    std::vector<int> shown;
+    LWindowLists::Get().SetPresetNameSink([&](int preset, const std::string&) { shown.push_back(preset); });
+    auto nameReply = [](std::uint8_t index) {
+        LBytes payload = {index};
+        const std::string name = "Unasked name  ";
+        payload.insert(payload.end(), name.begin(), name.end());
+        LBytes f = {0x10, 0x02, 0x01, 0x00, std::uint8_t(payload.size() + 1), code::CM_MCS_READ_PRESET_NAME};
+        f.insert(f.end(), payload.begin(), payload.end());
+        f.insert(f.end(), {0x10, 0x03, 0x00});
+        return f;
+    };
+    LLinkOwner& owner = *window;
+    for (std::uint8_t index : {std::uint8_t(30), std::uint8_t(31), std::uint8_t(255), std::uint8_t(0), std::uint8_t(29)})
+        owner.OnDeviceFrame(nameReply(index), 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+// The link lost in the middle of an upload or a download: the job ends, the
+// window is usable again, and no file is written.
+TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
+{
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        LFakeHidBus bus2;
+        sim::LSimServer sim2;
+        auto w = std::make_unique<TfmMain>(&bus2);
+        fmMain = w.get();
+        w->FormCreate();
+        w->tmStartConnect->Stop();
+        w->askForUploadFile = false;
+        TfmNetwork network(*w);
+        fmNetwork = &network;
+        struct Restore {
+            ~Restore() { fmNetwork = nullptr; }
+        } restore;
+        for (int p = 1; p <= 4; ++p) {
+            sim::LSimImage image{};
+            image[0] = 0xFF;
+            sim2.Processor().SetPreset(p, image);
+        }
+        w->portName = QString::fromStdString(sim2.StartPty());
+        w->ConnectCom();
+        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return !w->commProc->IsBusy(); }));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("device.unt"));
+        if (upload) {
+            ASSERT_TRUE(w->StartUpload());
+        } else {
+            // A file to download: the upload of a healthy processor.
+            QSignalSpy finished(w.get(), &TfmMain::UploadFinished);
+            ASSERT_TRUE(w->StartUpload());
+            ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
+            ASSERT_TRUE(w->SaveDeviceFileAs(file));
+            ASSERT_TRUE(PumpUntil([&] { return !w->commProc->IsBusy(); }));
+            sim2.Processor().ClearReceived();
+            ASSERT_TRUE(w->DownloadDevice(file));
+        }
+        const std::uint8_t blockCode = upload ? code::CM_MCS_READ_PRESET_BLOCK : code::CM_MCS_DOWNLOAD;
+        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(blockCode) >= 20; }));
+        w->SetLinkTimeout(100); // no job step changes it any more: the link ends soon
+        sim2.Processor().SetSilent(true);
+        bool dialogShown = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (network.isVisible()) {
+                dialogShown = true;
+                network.Hide();
+            }
+        });
+        watcher.start(10);
+        ASSERT_TRUE(PumpUntil([&] { return !w->connected && dialogShown; }, 60000));
+        EXPECT_EQ(w->jobStep, JOB_IDLE);
+        EXPECT_FALSE(w->sendingFile);
+        EXPECT_TRUE(w->isEnabled());
+        PumpFor(400); // the upload's file step would come now
+        if (upload) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+        w.reset();
+        sim2.Stop();
+    }
+}
+
+TEST_F(MainWindowTest, ACurrentSettingsFileOfWrongSizeOrMagicChangesNothing)
+{
+    QTemporaryDir dir;
+    QByteArray good(892, 0);
+    good.replace(0, 16, "***QK715V010****");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"891", good.left(891)},
+        {"893", good + QByteArray(1, 0)},
+        {"magic case", QByteArray(good).replace(3, 1, "q")},
+        {"empty", QByteArray()},
+    };
+    const LImageBytes before = ImageToBytes(window->unitControl->Image());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".prs"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_FALSE(window->OpenPresetFile(path));
+        EXPECT_EQ(ImageToBytes(window->unitControl->Image()), before);
+    }
+}
+
 // Identify texts: accepted only when the first ten characters are the
 // product and version; otherwise the type or version message, and the link
 // ends.
