@@ -719,7 +719,8 @@ TEST_F(MainWindowTest, UnaskedPresetNameRepliesAreIgnored)
         payload.insert(payload.end(), name.begin(), name.end());
         LBytes f = {0x10, 0x02, 0x01, 0x00, std::uint8_t(payload.size() + 1), code::CM_MCS_READ_PRESET_NAME};
         f.insert(f.end(), payload.begin(), payload.end());
-        f.insert(f.end(), {0x10, 0x03, 0x00});
+        for (std::uint8_t b : {0x10, 0x03, 0x00})
+            f.push_back(b);
         return f;
     };
     LLinkOwner& owner = *window;
