@@ -714,13 +714,18 @@ TEST_F(MainWindowTest, UnaskedPresetNameRepliesAreIgnored)
     std::vector<int> shown;
     LWindowLists::Get().SetPresetNameSink([&](int preset, const std::string&) { shown.push_back(preset); });
     auto nameReply = [](std::uint8_t index) {
-        LBytes payload = {index};
         const std::string name = "Unasked name  ";
-        payload.insert(payload.end(), name.begin(), name.end());
-        LBytes f = {0x10, 0x02, 0x01, 0x00, std::uint8_t(payload.size() + 1), code::CM_MCS_READ_PRESET_NAME};
-        f.insert(f.end(), payload.begin(), payload.end());
-        for (std::uint8_t b : {0x10, 0x03, 0x00})
-            f.push_back(b);
+        const std::size_t payload = 1 + name.size();
+        LBytes f(6 + payload + 3, 0);
+        f[0] = 0x10;
+        f[1] = 0x02;
+        f[2] = 0x01; // the processor's device ID
+        f[4] = std::uint8_t(payload + 1);
+        f[5] = code::CM_MCS_READ_PRESET_NAME;
+        f[6] = index;
+        std::copy(name.begin(), name.end(), f.begin() + 7);
+        f[6 + payload] = 0x10;
+        f[7 + payload] = 0x03;
         return f;
     };
     LLinkOwner& owner = *window;
