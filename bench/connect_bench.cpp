@@ -1,7 +1,8 @@
 // Connect-to-synchronised time against the processor simulator over TCP
 // loopback and over a pseudo-terminal, beside the floor of the handshake's
 // 54 request-reply round trips measured on the same link, and the bytes the
-// handshake puts on a 115200-baud serial line.
+// handshake puts on a 115200-baud serial line; then a whole-device upload
+// and download of 30 stored presets beside their round-trip floors.
 //
 //   QT_QPA_PLATFORM=offscreen QK715_DISCOVERY_ADDRESS=127.0.0.1 bench_connect [runs]
 #include "application.h"
@@ -10,6 +11,8 @@
 #include "sim_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +42,16 @@ struct Result {
     double connectMs = 0;
     double roundTripMs = 0;
     std::size_t wireBytes = 0;
+    double uploadMs = 0;
+    double downloadMs = 0;
 };
+
+// Upload: READ_EEPROM, then per preset READ_PRESET and 18 blocks, then the
+// closing keep-alive. Download: start, system block, 18 blocks per preset,
+// reset.
+constexpr int kPresets = 30;
+constexpr int kUploadRoundTrips = 1 + kPresets * 19 + 1;
+constexpr int kDownloadRoundTrips = 3 + kPresets * 18;
 
 bool Measure(bool serial, Result& out)
 {
@@ -52,6 +64,12 @@ bool Measure(bool serial, Result& out)
     window->askForUploadFile = false;
     window->StopMeters();
     auto& proc = server.Processor();
+    for (int p = 1; p <= kPresets; ++p) {
+        sim::LSimImage image{};
+        image[0] = 0xFF; // stored
+        image[20] = std::uint8_t(p);
+        proc.SetPreset(p, image);
+    }
 
     const auto start = Clock::now();
     if (serial) {
@@ -79,6 +97,29 @@ bool Measure(bool serial, Result& out)
     if (!RunUntil([&] { return proc.CountReceived(code::CM_MCS_KEEP_ALIVE) >= std::size_t(kHandshakeRoundTrips); }, 20000))
         return false;
     out.roundTripMs = std::chrono::duration<double, std::milli>(Clock::now() - floorStart).count();
+
+    // The whole device up and down again.
+    if (!RunUntil([&] { return window->GetTimeoutOfOpenLink() > 0; }, 1000))
+        return false;
+    proc.ClearReceived();
+    const auto uploadStart = Clock::now();
+    if (!window->StartUpload())
+        return false;
+    if (!RunUntil([&] { return proc.CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 60000))
+        return false;
+    out.uploadMs = std::chrono::duration<double, std::milli>(Clock::now() - uploadStart).count();
+    const QString file = QDir::temp().filePath(QStringLiteral("qk715-bench-%1.unt").arg(QCoreApplication::applicationPid()));
+    if (!window->SaveDeviceFileAs(file))
+        return false;
+    RunUntil([&] { return false; }, 50);
+    proc.ClearReceived();
+    const auto downloadStart = Clock::now();
+    if (!window->DownloadDevice(file))
+        return false;
+    if (!RunUntil([&] { return proc.CountReceived(code::CM_MCS_MCU_RESET) > 0; }, 60000))
+        return false;
+    out.downloadMs = std::chrono::duration<double, std::milli>(Clock::now() - downloadStart).count();
+    QFile::remove(file);
     window.reset();
     server.Stop();
     return true;
@@ -94,7 +135,7 @@ int main(int argc, char** argv)
     app.SetExceptionPresenter([](const QString&, const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     for (const bool serial : {false, true}) {
-        std::vector<double> connect, floor;
+        std::vector<double> connect, floor, up, down;
         std::size_t bytes = 0;
         for (int i = 0; i < runs; ++i) {
             Result r;
@@ -104,14 +145,24 @@ int main(int argc, char** argv)
             }
             connect.push_back(r.connectMs);
             floor.push_back(r.roundTripMs);
+            up.push_back(r.uploadMs);
+            down.push_back(r.downloadMs);
             bytes = r.wireBytes;
         }
         std::sort(connect.begin(), connect.end());
         std::sort(floor.begin(), floor.end());
+        std::sort(up.begin(), up.end());
+        std::sort(down.begin(), down.end());
+        const double perRoundTrip = floor[floor.size() / 2] / kHandshakeRoundTrips;
         std::printf("%s: connect to synchronised %.1f ms (median of %d), 54 plain round trips %.1f ms; "
                     "the editor's frames of the handshake: %zu bytes (%.1f ms at 115200 baud, replies not counted)\n",
                     serial ? "pty" : "tcp", connect[connect.size() / 2], runs, floor[floor.size() / 2], bytes,
                     double(bytes) * 10.0 / 115.2);
+        std::printf("%s: upload of %d presets %.1f ms (floor of %d round trips %.1f ms), download %.1f ms "
+                    "(floor of %d round trips %.1f ms)\n",
+                    serial ? "pty" : "tcp", kPresets, up[up.size() / 2], kUploadRoundTrips,
+                    perRoundTrip * kUploadRoundTrips, down[down.size() / 2], kDownloadRoundTrips,
+                    perRoundTrip * kDownloadRoundTrips);
     }
     return 0;
 }
