@@ -62,7 +62,8 @@ bool TfmMain::OpenPresetFile(const QString& path)
     SetLinkTimeout(50000);
     RefreshAllWindows();
     refreshing = wasRefreshing;
-    StartMeters();
+    if (connected) // the link may have ended while the file was sent
+        StartMeters();
     SetLinkTimeout(5000);
     tmOpenDoc->Start();
     return true;
@@ -152,6 +153,7 @@ void TfmMain::DownloadNextBlock(std::optional<LCmd> next)
 {
     if (next) {
         expectedDownloadBlock_ = next->GetData().empty() ? -1 : next->GetData()[0];
+        lastDownloadBlock_ = next;
         SendCommand(*next, true, kFramed);
         return;
     }
@@ -161,9 +163,16 @@ void TfmMain::DownloadNextBlock(std::optional<LCmd> next)
 void TfmMain::OnDownloadReply(const LBytes& data)
 {
     const int block = At(data, 0);
-    // Only the answer to the block just sent moves the download on.
-    if (!download_ || block != expectedDownloadBlock_)
+    if (!download_)
         return;
+    // Only the answer to the block just sent moves the download on; any
+    // other answer asks for that block again, so the download neither skips
+    // a block nor waits for an answer that will not come.
+    if (block != expectedDownloadBlock_) {
+        if (lastDownloadBlock_)
+            SendCommand(*lastDownloadBlock_, true, kFramed);
+        return;
+    }
     expectedDownloadBlock_ = -1;
     std::optional<LCmd> next = download_->AfterBlockReply(std::uint8_t(block));
     downloadSlot = download_->CurrentRecord();
@@ -176,6 +185,7 @@ void TfmMain::FinishDownload()
     const LCmd reset = download_ ? download_->Plan().ResetCommand(GetDeviceId())
                                  : LCmd(CM_MCS_MCU_RESET(GetDeviceId()));
     download_.reset();
+    lastDownloadBlock_.reset();
     expectedDownloadBlock_ = -1;
     downloadSlot = 0;
     ProgressClose();

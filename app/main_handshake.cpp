@@ -72,6 +72,7 @@ void TfmMain::ConnectNet()
     }
     // The socket keeps what is written while it connects, so nothing waits
     // here: the connect frame goes out once the connection stands.
+    ++netGeneration_;
     ConnectClientSocket();
     StartConnectTry(4000, 0);
 }
@@ -91,6 +92,8 @@ void TfmMain::Disconnect()
     if (wasNet && ClientSocket->state() != QAbstractSocket::UnconnectedState)
         ClientSocket->abort();
     connecting = false;
+    awaitingIdentify_ = false;
+    awaitingLockStatus_ = false;
     // Whatever transfer ran has ended with the link.
     ResetTransferState();
     if (!DeviceFoundByConnectDialog())
@@ -119,6 +122,18 @@ void TfmMain::Disconnect()
 // ---- Dispatching replies -----------------------------------------------------------------------
 
 void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
+{
+    try {
+        DispatchParsedReply(frame, responseMs);
+    } catch (const std::out_of_range&) {
+        // A reply shorter than its reader needs is not acted on; a processor
+        // that keeps sending such replies would otherwise bring up a message
+        // with every level poll.
+        qWarning("A reply too short for its handler was ignored");
+    }
+}
+
+void TfmMain::DispatchParsedReply(const LBytes& frame, std::uint32_t responseMs)
 {
     const LCmd reply(frame, kFramed);
     const LBytes data = reply.GetData();
@@ -149,7 +164,8 @@ void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
         OnConnectReply(data);
         break;
     case code::CM_MCS_IDENTIFY:
-        ReportTryToConnectDialog(1);
+        if (awaitingIdentify_)
+            ReportTryToConnectDialog(1);
         OnIdentifyReply(data);
         break;
     case code::CM_MCS_GET_CURRENT_PRESET:
@@ -198,6 +214,10 @@ void TfmMain::tmComScanTimer()
 
 void TfmMain::OnConnectReply(const LBytes&)
 {
+    // Only the answer to a connect try (a resend can bring a second one).
+    if (!connecting)
+        return;
+    awaitingIdentify_ = true;
     connecting = false;
     connected = true;
     rzbIpScan->setEnabled(false);
@@ -209,6 +229,9 @@ void TfmMain::OnConnectReply(const LBytes&)
 
 void TfmMain::OnIdentifyReply(const LBytes& data)
 {
+    if (!awaitingIdentify_)
+        return;
+    awaitingIdentify_ = false;
     QString text;
     for (std::uint8_t b : data)
         text += QChar(b);
@@ -241,12 +264,17 @@ void TfmMain::OnIdentifyReply(const LBytes& data)
     rzbMenuLink->SetDown(true);
     SetLinkTimeout(usbProc ? 5000 : 1000);
     online = true;
+    awaitingLockStatus_ = true;
     SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_LOCK_STATUS), true, kFramed);
 }
 
 void TfmMain::OnLockStatusReply(const LBytes& data)
 {
-    if (At(data, 5) != 0) {
+    if (!awaitingLockStatus_)
+        return;
+    const std::uint8_t locked = At(data, 5);
+    awaitingLockStatus_ = false;
+    if (locked != 0) {
         jobStep = JOB_UNLOCK;
         tmUnlockPrompt->Start();
         return;

@@ -195,7 +195,8 @@ void TfmMain::tmUploadTimer()
     emit UploadFinished();
     if (askForUploadFile)
         SaveUploadedDevice();
-    StartMeters();
+    if (connected) // the link may have ended while the name was asked
+        StartMeters();
 }
 
 // ---- Resynchronisation ------------------------------------------------------------------------
@@ -224,6 +225,7 @@ void TfmMain::ResetTransferState()
     expectedNameIndex_ = -1;
     tmUpload->Stop();
     download_.reset();
+    lastDownloadBlock_.reset();
     expectedDownloadBlock_ = -1;
     setEnabled(true);
     ProgressClose();

@@ -163,6 +163,8 @@ void TfmMain::ConnectClientSocket()
 
 void TfmMain::CloseTransport()
 {
+    if (netProc)
+        ++netGeneration_;
     // Destroy defers the deletion while a reply of the transport is being
     // handled further up the stack.
     commProc.reset();
@@ -216,7 +218,10 @@ void TfmMain::WriteNetFrame(const std::uint8_t* frame, std::size_t count)
     // Worker thread: the socket lives on the UI thread, so the frame is
     // written there, in order, and remembered there for a repeat.
     LBytes bytes(frame, frame + count);
-    uiCalls_.Post([this, bytes = std::move(bytes)] {
+    const unsigned generation = netGeneration_.load();
+    uiCalls_.Post([this, generation, bytes = std::move(bytes)] {
+        if (!netProc || generation != netGeneration_.load())
+            return; // its transport is gone
         if (bytes.size() <= lastNetFrame.size()) {
             std::copy(bytes.begin(), bytes.end(), lastNetFrame.begin());
             lastNetLength = static_cast<std::uint8_t>(bytes.size());
@@ -290,6 +295,8 @@ void TfmMain::HidCtlDeviceDataError(const LHidDevicePtr&, const QString& message
 void TfmMain::ClientSocketRead()
 {
     const QByteArray bytes = ClientSocket->read(100);
+    if (bytes.isEmpty())
+        return; // an earlier read took it all
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const std::size_t count = std::size_t(bytes.size());
     if (netProc && MonitorVisible()) {

@@ -17,6 +17,7 @@
 #include "window_lists.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QAction>
 #include <QLabel>
 #include <QHBoxLayout>
@@ -26,6 +27,8 @@
 #include <QMenuBar>
 #include <QTcpSocket>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 TfmMain* fmMain = nullptr;
 
@@ -270,8 +273,10 @@ void TfmMain::FormCreate()
     for (const char* name : {"ChineseSimplified", "ChineseTraditional"})
         if (auto* item = LFindControl<QAction>(this, QString::fromLatin1(name)))
             item->setChecked(false);
-    if (auto* item = LFindControl<QAction>(this, QStringLiteral("English")))
+    if (auto* item = LFindControl<QAction>(this, QStringLiteral("English"))) {
         item->setChecked(true);
+        item->setProperty("chosen", true);
+    }
     ApplyLanguage();
     model_ = std::make_unique<LUnitControl>(this);
     unitControl = model_.get();
@@ -297,7 +302,29 @@ void TfmMain::FormClose(LCloseAction& action)
             fmExit->Show(); // without waiting: only its OK ends the program
         return;
     }
+    // The last frames (the disconnect of the exit dialog) leave before the
+    // link closes.
+    FlushTransport(1000);
     CloseTransport();
+}
+
+void TfmMain::FlushTransport(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto idle = [this] {
+        const LLinkCore* link = commProc ? static_cast<const LLinkCore*>(commProc.get())
+                              : usbProc  ? static_cast<const LLinkCore*>(usbProc.get())
+                              : netProc  ? static_cast<const LLinkCore*>(netProc.get())
+                                         : nullptr;
+        return !link || (!link->IsBusy() && link->QueuedFrames() == 0);
+    };
+    while (!idle() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(); // the socket writes the worker handed over
+    if (ClientSocket->state() == QAbstractSocket::ConnectedState) {
+        ClientSocket->flush();
+        ClientSocket->waitForBytesWritten(100);
+    }
 }
 
 void TfmMain::rzbMenuLinkClick()
@@ -308,7 +335,7 @@ void TfmMain::rzbMenuLinkClick()
         connectItem->setEnabled(false);
     rzbMenuLink->SetDown(false);
     if (online) {
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_DISCONNECT), false, kFramed);
+        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_DISCONNECT), true, kFramed);
         if (connectItem)
             connectItem->setText(LookupText(QStringLiteral("SID_CONNECT")));
         tmDisconnect->Start();

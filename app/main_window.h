@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,8 +41,6 @@ class QMenuBar;
 class QTcpSocket;
 #include "forms.h"
 
-// The main window's way to the model's owner interface: setters of the
-// model reach the open transport through it.
 // Steps of the acknowledgement-driven jobs.
 inline constexpr int JOB_IDLE = 0;
 inline constexpr int JOB_RECALL = 1;
@@ -93,6 +92,8 @@ public:
     void ReopenHidDevice() override;
     // Closes, deletes and forgets the open transport (serial, USB, network).
     void CloseTransport();
+    // Lets the open transport write what it holds (at most timeoutMs).
+    void FlushTransport(int timeoutMs);
 
     // Opens a transport on the devices the window holds; the connection
     // handshake drives them. False when it cannot be opened.
@@ -362,6 +363,7 @@ private:
     void BuildLayout();
     void BuildMenus();
     void DispatchReply(const LBytes& frame, std::uint32_t responseMs);
+    void DispatchParsedReply(const LBytes& frame, std::uint32_t responseMs);
     // Payload byte `index`; a reply too short for its reader ends the
     // handler with std::out_of_range.
     static std::uint8_t At(const LBytes& data, std::size_t index);
@@ -445,6 +447,13 @@ private:
     // this lock.
     mutable std::mutex hidDeviceMutex_;
     std::array<std::uint8_t, 70> lastNetFrame{};
+    // Which network transport a handed-over write belongs to: a write of a
+    // transport that has been closed never reaches the next one's socket.
+    std::atomic<unsigned> netGeneration_{0};
+    // What the handshake awaits: an unasked or repeated answer is ignored.
+    bool awaitingIdentify_ = false;
+    bool awaitingLockStatus_ = false;
+    std::optional<LCmd> lastDownloadBlock_;
     std::uint8_t lastNetLength = 0;
     QMenuBar* menuBar_ = nullptr;
 

@@ -829,6 +829,42 @@ TEST_F(MainWindowTest, ACurrentSettingsFileOfWrongSizeOrMagicChangesNothing)
     }
 }
 
+// Going offline by the online button sends the disconnect at once
+// (appended, so no other frame can replace it) and ends the link 300 ms
+// later.
+TEST_F(MainWindowTest, TheOnlineButtonDisconnectsAndEndsTheLinkLater)
+{
+    TfmNetwork network(*window);
+    fmNetwork = &network;
+    struct Restore {
+        ~Restore() { fmNetwork = nullptr; }
+    } restore;
+    ConnectOnline(*window, server);
+    ASSERT_TRUE(window->online);
+    window->rzbMenuLinkClick();
+    EXPECT_FALSE(window->rzbMenuLink->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }));
+    EXPECT_NE(window->netProc.get(), nullptr); // still open for 300 ms
+    ASSERT_TRUE(PumpUntil([&] { return window->netProc == nullptr; }, 2000));
+    EXPECT_FALSE(window->online);
+    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+}
+
+// Exiting while online: the exit dialog's disconnect reaches the processor
+// before the link closes, even with a level poll on its way.
+TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
+{
+    ConnectOnline(*window, server);
+    server.Processor().SetReplyDelay(std::chrono::milliseconds(30)); // a poll is usually awaited
+    PumpFor(320);
+    window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_DISCONNECT), true, kFramed);
+    window->SetExitConfirmed(true);
+    window->show();
+    EXPECT_TRUE(window->Close());
+    EXPECT_EQ(window->netProc.get(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }, 1000));
+}
+
 // Identify texts: accepted only when the first ten characters are the
 // product and version; otherwise the type or version message, and the link
 // ends.
