@@ -17,19 +17,6 @@
 #include <QDir>
 #include <QTcpSocket>
 
-namespace {
-
-QString AddressText(quint32 word)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(word & 0xFF)
-        .arg((word >> 8) & 0xFF)
-        .arg((word >> 16) & 0xFF)
-        .arg((word >> 24) & 0xFF);
-}
-
-} // namespace
-
 // ---- Connecting ------------------------------------------------------------------------
 
 void TfmMain::ConnectCom()
@@ -260,7 +247,7 @@ void TfmMain::OnIdentifyReply(const LBytes& data)
     else if (usbProc)
         lbLinkPort->setText(QStringLiteral("USB"));
     else
-        lbLinkPort->setText(QStringLiteral("IP : ") + AddressText(deviceIp));
+        lbLinkPort->setText(QStringLiteral("IP : ") + LIpAddress::Text(deviceIp));
     rzbMenuLink->SetDown(true);
     SetLinkTimeout(usbProc ? 5000 : 1000);
     online = true;

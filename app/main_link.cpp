@@ -29,14 +29,6 @@ bool IsProcessor(const LHidDeviceInfo& info)
     return info.vendorId == kProcessorVendor && info.productId == kProcessorProduct;
 }
 
-QString AddressText(quint32 word)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(word & 0xFF)
-        .arg((word >> 8) & 0xFF)
-        .arg((word >> 16) & 0xFF)
-        .arg((word >> 24) & 0xFF);
-}
 
 } // namespace
 
@@ -157,7 +149,7 @@ void TfmMain::ClientSocketStateChanged(QAbstractSocket::SocketState state)
 void TfmMain::ConnectClientSocket()
 {
     ClientSocket->abort();
-    ClientSocket->connectToHost(QHostAddress(AddressText(deviceIp)), devicePort);
+    ClientSocket->connectToHost(QHostAddress(LIpAddress::Text(deviceIp)), devicePort);
     ClientSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 

@@ -32,17 +32,6 @@
 
 TfmMain* fmMain = nullptr;
 
-namespace {
-
-// The address as the window keeps it: first octet in the lowest byte.
-quint32 AddressWord(const QString& text)
-{
-    const quint32 host = QHostAddress(text).toIPv4Address(); // first octet highest
-    return ((host >> 24) & 0xFF) | ((host >> 8) & 0xFF00) | ((host << 8) & 0xFF0000) | ((host << 24) & 0xFF000000u);
-}
-
-} // namespace
-
 TfmMain::TfmMain(LHidBackend* hidBackend)
 {
     setObjectName(QStringLiteral("fmMain"));
@@ -280,8 +269,9 @@ void TfmMain::FormCreate()
     ApplyLanguage();
     model_ = std::make_unique<LUnitControl>(this);
     unitControl = model_.get();
-    deviceIp = AddressWord(
-        QString::fromLatin1(kDefaultDeviceAddress.data(), qsizetype(kDefaultDeviceAddress.size())));
+    deviceIp = LIpAddress::Parse(
+                   QString::fromLatin1(kDefaultDeviceAddress.data(), qsizetype(kDefaultDeviceAddress.size())))
+                   .value_or(0x0100007Fu); // 127.0.0.1
     FindLocalAddress();
     SendDiscovery();
     HidCtl->Enumerate();

@@ -61,16 +61,22 @@ LDialogBadge::LDialogBadge(QChar glyph, QWidget* parent) : QWidget(parent), glyp
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void LDialogBadge::paintEvent(QPaintEvent*)
+QRectF LDialogLook::PaintBadgeDisc(QPainter& p, const QRect& area)
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QRectF r = QRectF(area).adjusted(1.5, 1.5, -1.5, -1.5);
     QColor fill = LTheme::kAccent;
     fill.setAlpha(40);
     p.setPen(QPen(LTheme::kAccent, 2));
     p.setBrush(fill);
     p.drawEllipse(r);
+    return r;
+}
+
+void LDialogBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF r = LDialogLook::PaintBadgeDisc(p, rect());
     QFont font = p.font();
     font.setPixelSize(qRound(r.height() * 0.55));
     font.setBold(true);

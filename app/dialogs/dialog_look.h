@@ -7,6 +7,8 @@
 
 class TfmMainServices;
 
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +16,7 @@ class TfmMainServices;
 #include <initializer_list>
 
 class LBitmapButton;
+class QPainter;
 class LLabel;
 
 namespace LDialogLook {
@@ -32,6 +35,10 @@ LBitmapButton* NewButton(QWidget* parent, const QString& name, const QString& ca
 // Puts the buttons side by side at the right end of the footer, the last
 // one rightmost.
 void PlaceFooterButtons(QWidget* form, std::initializer_list<QWidget*> buttons);
+
+// Paints the disc every dialog badge sits on (antialiased, in the accent
+// colour) and returns the disc's rectangle for the picture on it.
+QRectF PaintBadgeDisc(QPainter& painter, const QRect& area);
 } // namespace LDialogLook
 
 // The strip along the bottom edge of a dialog that carries its buttons.

@@ -58,13 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        QColor fill = LTheme::kAccent;
-        fill.setAlpha(40);
-        p.setPen(QPen(LTheme::kAccent, 2));
-        p.setBrush(fill);
-        p.drawEllipse(r);
+        const QRectF r = LDialogLook::PaintBadgeDisc(p, rect());
 
         const QPointF c = r.center();
         const qreal s = r.width() / 44.0;

@@ -42,24 +42,12 @@
 #include <map>
 #include <thread>
 
+#include "app_test_util.h"
+
+using namespace apptest;
+
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-void PumpFor(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
 
 QString ItemText(TfmMain& w, const char* name)
 {
@@ -275,27 +263,6 @@ TEST_F(MainWindowTest, RepliesOfAnotherDeviceAreNotActedOn)
     EXPECT_NE(window->netProc.get(), nullptr); // no search: the try stays
 }
 
-// Connects over TCP to the simulator and waits until the synchronisation
-// has ended (its closing keep-alive reached the processor).
-void ConnectOnline(TfmMain& window, sim::LSimServer& server)
-{
-    window.devicePort = server.StartTcp(0);
-    window.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
-    ASSERT_TRUE(PumpUntil([&] { return !window.netProc->IsBusy(); }));
-    server.Processor().ClearReceived();
-}
-
-// The codes and first payload bytes of what the processor received,
-// without the level polls that run in the background while online.
-std::vector<std::pair<int, int>> Sent(sim::LSimServer& server)
-{
-    std::vector<std::pair<int, int>> out;
-    for (const auto& r : server.Processor().Received())
-        if (r.code != code::CM_MCS_READ_LEVEL)
-            out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
-    return out;
-}
 
 TEST_F(MainWindowTest, StoreThenRecallAPreset)
 {
@@ -649,12 +616,7 @@ TEST_F(MainWindowTest, ALostReplyDuringTheSynchronisationIsResent)
 // link ends, the model keeps the image it had, the window is usable.
 TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkCleanly)
 {
-    TfmNetwork network(*window);
-    network.SetTiming({1, 6000, 2000, 10000});
-    fmNetwork = &network;
-    struct Restore {
-        ~Restore() { fmNetwork = nullptr; }
-    } restore;
+    LeftConnectDialog left(*window);
     const LImageBytes before = ImageToBytes(window->unitControl->Image());
     LUnitControl theirs(nullptr);
     theirs.SetGain(6, 11);
@@ -663,16 +625,7 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
     window->ConnectCom();
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) >= 5; }));
     server.Processor().SetSilent(true);
-    bool dialogShown = false;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (network.isVisible()) {
-            dialogShown = true;
-            network.Hide();
-        }
-    });
-    watcher.start(10);
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && dialogShown; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 10000));
     EXPECT_EQ(window->commProc.get(), nullptr);
     EXPECT_EQ(ImageToBytes(window->unitControl->Image()), before);
     EXPECT_EQ(window->jobStep, JOB_IDLE);
@@ -684,25 +637,12 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
 // link as any silence does (socket errors are not reported on their own).
 TEST_F(MainWindowTest, APeerThatClosesTheConnectionEndsTheLink)
 {
-    TfmNetwork network(*window);
-    fmNetwork = &network;
-    struct Restore {
-        ~Restore() { fmNetwork = nullptr; }
-    } restore;
+    LeftConnectDialog left(*window);
     ConnectOnline(*window, server);
     server.Processor().CloseAfterReply(1);
-    bool dialogShown = false;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (network.isVisible()) {
-            dialogShown = true;
-            network.Hide();
-        }
-    });
-    watcher.start(10);
     window->SendCommand(CM_MCS_GAIN(1, 4, 100), true, kFramed); // answered, then the peer closes
     window->SendCommand(CM_MCS_GAIN(1, 5, 100), true, kFramed); // never answered
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && dialogShown; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 15000));
     EXPECT_EQ(window->netProc.get(), nullptr);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
@@ -747,11 +687,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         w->FormCreate();
         w->tmStartConnect->Stop();
         w->askForUploadFile = false;
-        TfmNetwork network(*w);
-        fmNetwork = &network;
-        struct Restore {
-            ~Restore() { fmNetwork = nullptr; }
-        } restore;
+        LeftConnectDialog left(*w);
         for (int p = 1; p <= 4; ++p) {
             sim::LSimImage image{};
             image[0] = 0xFF;
@@ -780,16 +716,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(blockCode) >= 20; }));
         w->SetLinkTimeout(100); // no job step changes it any more: the link ends soon
         sim2.Processor().SetSilent(true);
-        bool dialogShown = false;
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (network.isVisible()) {
-                dialogShown = true;
-                network.Hide();
-            }
-        });
-        watcher.start(10);
-        ASSERT_TRUE(PumpUntil([&] { return !w->connected && dialogShown; }, 60000));
+        ASSERT_TRUE(PumpUntil([&] { return !w->connected && left.shown; }, 60000));
         EXPECT_EQ(w->jobStep, JOB_IDLE);
         EXPECT_FALSE(w->sendingFile);
         EXPECT_TRUE(w->isEnabled());
@@ -834,11 +761,7 @@ TEST_F(MainWindowTest, ACurrentSettingsFileOfWrongSizeOrMagicChangesNothing)
 // later.
 TEST_F(MainWindowTest, TheOnlineButtonDisconnectsAndEndsTheLinkLater)
 {
-    TfmNetwork network(*window);
-    fmNetwork = &network;
-    struct Restore {
-        ~Restore() { fmNetwork = nullptr; }
-    } restore;
+    LeftConnectDialog left(*window);
     ConnectOnline(*window, server);
     ASSERT_TRUE(window->online);
     window->rzbMenuLinkClick();
@@ -937,27 +860,15 @@ TEST_F(MainWindowTest, AShortReadRepeatsOnlyAFrameThatAwaitsItsReply)
 
 TEST_F(MainWindowTest, AMissingReplyWhileConnectedEndsTheConnection)
 {
-    TfmNetwork network(*window);
-    fmNetwork = &network;
-    struct Restore {
-        ~Restore() { fmNetwork = nullptr; }
-    } restore;
+    LeftConnectDialog left(*window);
+    TfmNetwork& network = left.dialog;
     ConnectOnline(*window, server);
     ASSERT_TRUE(network.IsDeviceFound());
     server.Processor().SetSilent(true);
     window->SetLinkTimeout(10);
     window->SetLinkRetries(0);
-    bool dialogShown = false;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (network.isVisible()) {
-            dialogShown = true;
-            network.Hide(); // the user leaves the connect dialog
-        }
-    });
-    watcher.start(10);
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && dialogShown; }));
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }));
     EXPECT_EQ(window->netProc.get(), nullptr);
     EXPECT_FALSE(window->online);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
@@ -966,11 +877,8 @@ TEST_F(MainWindowTest, AMissingReplyWhileConnectedEndsTheConnection)
 
 TEST_F(MainWindowTest, AnEventOfAClosedTransportIsIgnored)
 {
-    TfmNetwork network(*window);
-    fmNetwork = &network;
-    struct Restore {
-        ~Restore() { fmNetwork = nullptr; }
-    } restore;
+    LeftConnectDialog left(*window);
+    TfmNetwork& network = left.dialog;
     ConnectOnline(*window, server);
     server.Processor().SetSilent(true);
     window->SetLinkTimeout(5);

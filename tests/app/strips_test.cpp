@@ -26,19 +26,12 @@
 #include <functional>
 #include <map>
 
+#include "app_test_util.h"
+
+using apptest::PumpUntil;
+
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 // A main window whose commands are recorded instead of reaching a
 // transport: the frame each would hand over, in order.

@@ -1,0 +1,86 @@
+// Helpers of the window tests: running the event loop, a main window
+// connected to the simulator, what the simulator received, and a connect
+// dialog that the user leaves whenever it opens.
+#pragma once
+
+#include "main_window.h"
+#include "network_dialog.h"
+#include "sim_server.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace apptest {
+
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+inline void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// Connects over TCP to the simulator and waits until the synchronisation
+// has ended (its closing keep-alive reached the processor).
+inline void ConnectOnline(TfmMain& window, sim::LSimServer& server)
+{
+    window.devicePort = server.StartTcp(0);
+    window.ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !window.netProc->IsBusy(); }));
+    server.Processor().ClearReceived();
+}
+
+// The codes and first payload bytes of what the processor received,
+// without the level polls that run in the background while online.
+inline std::vector<std::pair<int, int>> Sent(sim::LSimServer& server)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : server.Processor().Received())
+        if (r.code != code::CM_MCS_READ_LEVEL)
+            out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
+    return out;
+}
+
+// A connect dialog for the window under test, closed by the user as soon
+// as it shows; remembers that it showed.
+class LeftConnectDialog {
+public:
+    explicit LeftConnectDialog(TfmMain& window) : dialog(window)
+    {
+        fmNetwork = &dialog;
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            if (dialog.isVisible()) {
+                shown = true;
+                dialog.Hide();
+            }
+        });
+        watcher.start(10);
+    }
+    ~LeftConnectDialog() { fmNetwork = nullptr; }
+
+    TfmNetwork dialog;
+    bool shown = false;
+
+private:
+    QTimer watcher;
+};
+
+} // namespace apptest
