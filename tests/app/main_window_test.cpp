@@ -108,16 +108,19 @@ TEST_F(MainWindowTest, DeviceIdOnlyFromOneTo254)
     }
 }
 
+// With the socket connected but no transport open, commands go nowhere.
 TEST_F(MainWindowTest, WithoutATransportNothingIsSentAndTheWrappersDoNothing)
 {
+    window->devicePort = server.StartTcp(0);
+    window->ConnectClientSocket();
+    ASSERT_TRUE(window->ClientSocket->waitForConnected(2000));
     window->SendCommand(CM_MCS_GAIN(1, 4, 100), false, kFramed);
     window->SetLinkTimeout(10);
     window->SetLinkRetries(1);
     window->SetHeartbeatPaused(false);
-    PumpFor(50);
-    EXPECT_EQ(window->commProc.get(), nullptr);
-    EXPECT_EQ(window->usbProc.get(), nullptr);
-    EXPECT_EQ(window->netProc.get(), nullptr);
+    PumpFor(100);
+    EXPECT_TRUE(server.Processor().Received().empty());
+    EXPECT_EQ(window->GetTimeoutOfOpenLink(), 0);
 }
 
 // The processor's HID device is claimed when it appears, frames go out as
