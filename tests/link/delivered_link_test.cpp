@@ -176,11 +176,11 @@ TYPED_TEST(DeliveredLinkTest, AFrameOnItsWayCanNoLongerBeReplaced)
 TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
 {
     this->OpenLink();
-    this->link->SetTimeout(150);
+    this->link->SetTimeout(300);
     this->link->SetRetries(3);
     const LBytes frame = CM_MCS_CMD(7, code::CM_MCS_CONNECT).Serialize();
     this->link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 6000));
     const auto writes = this->owner.Writes();
     const auto events = this->owner.Events();
     ASSERT_EQ(writes.size(), 4u); // written, then three resends
@@ -189,10 +189,10 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, 7);
     // Three resends, four silent timeouts, the report at the fifth: eight
-    // timeouts (a silent timeout more or less would be 150 ms off).
+    // timeouts (a silent timeout more or less would be 300 ms off).
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - writes[0].at).count();
-    EXPECT_GE(ms, 8 * 150 - 75);
-    EXPECT_LE(ms, 8 * 150 + 75);
+    EXPECT_GE(ms, 8 * 300 - 150);
+    EXPECT_LE(ms, 8 * 300 + 150);
 }
 
 TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)

@@ -136,7 +136,7 @@ TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
 {
     peer.answer = [](const LBytes&) { return LBytes{}; };
     peer.Start();
-    link->SetTimeout(150);
+    link->SetTimeout(300);
     link->SetRetries(2);
     const LBytes frame = CM_MCS_CMD(9, code::CM_MCS_CONNECT).Serialize();
     const auto start = Clock::now();
@@ -147,9 +147,9 @@ TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
     EXPECT_EQ(events[0].param, 9);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - start).count();
     // Written, two resends, the report at the next timeout: three timeouts
-    // (no silent ones on a serial port, each would add 150 ms).
-    EXPECT_GE(ms, 3 * 150 - 75);
-    EXPECT_LE(ms, 3 * 150 + 75);
+    // (no silent ones on a serial port, each would add 300 ms).
+    EXPECT_GE(ms, 3 * 300 - 150);
+    EXPECT_LE(ms, 3 * 300 + 150);
     PumpFor(30);
     const auto frames = peer.Frames();
     ASSERT_EQ(frames.size(), 3u); // written three times

@@ -161,7 +161,7 @@ TYPED_TEST(StreamSimLinkTest, SplitRepliesAndGarbageBetweenThemStillArriveWhole)
 // and after (retries + 5) on USB and the network.
 TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
 {
-    constexpr int kTimeout = 150;
+    constexpr int kTimeout = 250;
     constexpr int kRetries = 1;
     this->Processor().SetSilent(true);
     this->Link()->SetTimeout(kTimeout);
