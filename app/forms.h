@@ -19,6 +19,7 @@ class TfmLockSetup;
 class TfmRecallPreset;
 class TfmStorePreset;
 class TfmStoreName;
+class TfmMatrix;
 
 extern TfmMain* fmMain;
 extern TfmHidData* fmHidData;
@@ -37,3 +38,4 @@ extern TfmNetworkSetup* fmNetworkSetup;
 extern TfmRecallPreset* fmRecallPreset;
 extern TfmStorePreset* fmStorePreset;
 extern TfmStoreName* fmStoreName;
+extern TfmMatrix* fmMatrix;

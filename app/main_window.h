@@ -15,6 +15,7 @@
 #include "discovery.h"
 #include "main_connection.h"
 #include "main_lock_services.h"
+#include "main_matrix_services.h"
 #include "main_preset_services.h"
 #include "main_services.h"
 #include "serial_link.h"
@@ -58,7 +59,8 @@ class TfmMain : public LForm,
                 public TfmMainServices,
                 public TfmMainLock,
                 public TfmMainConnection,
-                public TfmMainPresets {
+                public TfmMainPresets,
+                public TfmMatrixMainServices {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -190,6 +192,7 @@ public:
     void CloseMainWindow() override { Close(); }
     void ResetEq(int channel) override;
     void ShowPresetName(int preset, const std::string& name) override;
+    LUnitControl& UnitControl() override { return *unitControl; }
 
     // ---- State others read ------------------------------------------------------
     LUnitControl* unitControl = nullptr;
@@ -315,7 +318,7 @@ public:
     void SetChannelName(int channel, const LUnitControl::ChannelName& name);
     const LUnitControl::ChannelName& GetChannelName(int channel) const;
     // The routing display follows the routing buttons and the model.
-    void RedrawMatrix();
+    void RedrawMatrix() override;
 
     // Menu items and buttons that open dialogs.
     void TestToneClick();

@@ -8,6 +8,7 @@
 #include "information_dialog.h"
 #include "lock_dialogs.h"
 #include "main_window.h"
+#include "matrix_window.h"
 #include "memo_dialog.h"
 #include "network_dialog.h"
 #include "network_setup_dialog.h"
@@ -37,6 +38,7 @@ TfmLockSetup* fmLockSetup = nullptr;
 TfmRecallPreset* fmRecallPreset = nullptr;
 TfmStorePreset* fmStorePreset = nullptr;
 TfmStoreName* fmStoreName = nullptr;
+TfmMatrix* fmMatrix = nullptr;
 
 // The windows in their fixed order of creation. The windows of the delay,
 // connection, preset, lock, channel, EQ, gate, compressor and matrix roles
@@ -67,6 +69,20 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     });
     app.CreateForm(fmLockSetup, lock);
     app.CreateForm(fmPeqRst, services);
+    // The routing matrix window comes last.
+    app.CreateForm(fmMatrix, static_cast<TfmMatrixMainServices&>(*fmMain));
+    LWindowLists::Get().AddRefresh([] {
+        if (fmMatrix)
+            fmMatrix->RefreshFromModel();
+    });
+    // Its level bars follow the level reply; its limiter bars are only ever
+    // emptied, which they are from the start.
+    LWindowLists::Get().AddMeters(
+        [](int channel, int db) {
+            if (fmMatrix)
+                fmMatrix->SetLevelMeter(channel, float(db));
+        },
+        nullptr);
 }
 
 int RunEditor(int argc, char** argv)
