@@ -20,6 +20,7 @@ class TfmRecallPreset;
 class TfmStorePreset;
 class TfmStoreName;
 class TfmMatrix;
+class TfmLinkSel;
 
 extern TfmMain* fmMain;
 extern TfmHidData* fmHidData;
@@ -39,3 +40,4 @@ extern TfmRecallPreset* fmRecallPreset;
 extern TfmStorePreset* fmStorePreset;
 extern TfmStoreName* fmStoreName;
 extern TfmMatrix* fmMatrix;
+extern TfmLinkSel* fmLinkSel;

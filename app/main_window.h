@@ -14,6 +14,7 @@
 #include "link_owner.h"
 #include "discovery.h"
 #include "main_connection.h"
+#include "main_link_services.h"
 #include "main_lock_services.h"
 #include "main_matrix_services.h"
 #include "main_preset_services.h"
@@ -60,7 +61,8 @@ class TfmMain : public LForm,
                 public TfmMainLock,
                 public TfmMainConnection,
                 public TfmMainPresets,
-                public TfmMatrixMainServices {
+                public TfmMatrixMainServices,
+                public TfmMainLinks {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -149,10 +151,10 @@ public:
     // The full re-read after a link change or a channel copy: `command`
     // (the copy, or a keep-alive) and, at its acknowledgement, the
     // synchronisation. Nothing while not connected.
-    void StartResync(const LCmd& command);
+    void StartResync(const LCmd& command) override;
 
     // Reloads every window that exists from the model; sends nothing.
-    void RefreshAllWindows();
+    void RefreshAllWindows() override;
 
     // ---- Meters ----------------------------------------------------------------
     // Empties every level and limiter meter.
@@ -193,6 +195,9 @@ public:
     void ResetEq(int channel) override;
     void ShowPresetName(int preset, const std::string& name) override;
     LUnitControl& UnitControl() override { return *unitControl; }
+    LUnitControl& Model() override { return *unitControl; }
+    const LUnitControl& Model() const override { return *unitControl; }
+    void FocusOnlineButton() override;
 
     // ---- State others read ------------------------------------------------------
     LUnitControl* unitControl = nullptr;

@@ -6,6 +6,7 @@
 #include "forms.h"
 #include "hid_data.h"
 #include "information_dialog.h"
+#include "link_dialog.h"
 #include "lock_dialogs.h"
 #include "main_window.h"
 #include "matrix_window.h"
@@ -39,6 +40,7 @@ TfmRecallPreset* fmRecallPreset = nullptr;
 TfmStorePreset* fmStorePreset = nullptr;
 TfmStoreName* fmStoreName = nullptr;
 TfmMatrix* fmMatrix = nullptr;
+TfmLinkSel* fmLinkSel = nullptr;
 
 // The windows in their fixed order of creation. The windows of the delay,
 // connection, preset, lock, channel, EQ, gate, compressor and matrix roles
@@ -66,6 +68,12 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     app.CreateForm(fmStoreName, presets, *fmRecallPreset, *fmStorePreset);
     LWindowLists::Get().SetPresetNameSink([](int preset, const std::string& name) {
         ShowPresetNameInLists(*fmRecallPreset, *fmStorePreset, preset, name);
+    });
+    TfmMainLinks& links = *fmMain;
+    app.CreateForm(fmLinkSel, links);
+    LWindowLists::Get().SetOpener(LWindowLists::Role::LinkSelection, -1, [] {
+        if (fmLinkSel && !fmLinkSel->isVisible())
+            fmLinkSel->ShowModal();
     });
     app.CreateForm(fmLockSetup, lock);
     app.CreateForm(fmPeqRst, services);

@@ -16,6 +16,7 @@
 #include "forms.h"
 #include "hid_data.h"
 #include "information_dialog.h"
+#include "link_dialog.h"
 #include "lock_dialogs.h"
 #include "network_dialog.h"
 #include "process_dialog.h"
@@ -979,6 +980,21 @@ TEST_F(StartupTest, TheDocumentationFollowsTheLanguage)
                                       : static_cast<QWidget*>(fmRs232Code);
         EXPECT_EQ(shown, expected) << language;
     }
+}
+
+// The Link button opens the link selection dialog over the main window.
+TEST_F(StartupTest, TheLinkButtonOpensTheLinkSelection)
+{
+    auto* link = LFindControl<LBitmapButton>(fmMain, QStringLiteral("rzbLink"));
+    ASSERT_NE(link, nullptr);
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        shown = fmLinkSel->isVisible();
+        fmLinkSel->Close();
+    });
+    link->click(); // modal until closed
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(fmLinkSel->isVisible());
 }
 
 // The close box asks without waiting; Cancel keeps everything, and a later
