@@ -57,11 +57,8 @@ bool TfmMain::OpenPresetFile(const QString& path)
         ProgressShowModal();
     }
     SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_SYNC), true, kFramed);
-    const bool wasRefreshing = refreshing;
-    refreshing = true;
     SetLinkTimeout(50000);
-    RefreshAllWindows();
-    refreshing = wasRefreshing;
+    RefreshAllWindows(); // sends nothing: it holds the refresh flag itself
     if (connected) // the link may have ended while the file was sent
         StartMeters();
     SetLinkTimeout(5000);

@@ -22,12 +22,9 @@
 void TfmMain::ConnectCom()
 {
     connected = false;
-    commProc.reset();
     // The port is the device the connect dialog chose; Linux names it by its
     // path, so the path is opened as it stands.
-    commProc.reset(new LCommProc(this, GetDeviceId()));
-    if (!commProc->Open(portName.toStdString(), 115200, 8, kParityNone, kOneStopBit)) {
-        commProc.reset();
+    if (!OpenComTransport(portName.toStdString())) {
         LinkLostToConnectDialog();
         return;
     }
@@ -37,10 +34,7 @@ void TfmMain::ConnectCom()
 void TfmMain::ConnectUsb()
 {
     connected = false;
-    usbProc.reset();
-    usbProc.reset(new LUsbProc(this, GetDeviceId()));
-    if (!hidDevice || !usbProc->Open()) {
-        usbProc.reset();
+    if (!OpenUsbTransport()) {
         ReportTryToConnectDialog(0);
         return;
     }
@@ -50,10 +44,7 @@ void TfmMain::ConnectUsb()
 void TfmMain::ConnectNet()
 {
     connected = false;
-    netProc.reset();
-    netProc.reset(new LNetProc(this, GetDeviceId()));
-    if (!netProc->Open()) {
-        netProc.reset();
+    if (!OpenNetTransport()) {
         ReportTryToConnectDialog(0);
         return;
     }

@@ -149,7 +149,7 @@ void TfmMain::ClientSocketStateChanged(QAbstractSocket::SocketState state)
 void TfmMain::ConnectClientSocket()
 {
     ClientSocket->abort();
-    ClientSocket->connectToHost(QHostAddress(LIpAddress::Text(deviceIp)), devicePort);
+    ClientSocket->connectToHost(LIpAddress::ToHost(deviceIp), devicePort);
     ClientSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 

@@ -4,7 +4,6 @@
 #include "application.h"
 #include "exit_dialog.h"
 #include "hid_data.h"
-#include "link_dialog.h"
 #include "lock_dialogs.h"
 #include "network_dialog.h"
 #include "preset_dialogs.h"
@@ -503,9 +502,6 @@ void TfmMain::RefreshAllWindows()
         ~Restore() { flag = value; }
     } restore{refreshing, was};
     LWindowLists::Get().RefreshAllWindows();
-    // The link dialog shows the model's link masks.
-    if (fmLinkSel)
-        fmLinkSel->ShowModelLinkMasks();
 }
 
 void TfmMain::FocusOnlineButton() { rzbMenuLink->setFocus(); }

@@ -2,6 +2,7 @@
 // the layouts: qk715-screenshots [folder] (offscreen; the default folder is
 // "screenshots").
 #include "application.h"
+#include "discovery.h"
 #include "form.h"
 #include "main_window.h"
 #include "startup.h"
@@ -26,6 +27,7 @@ void Settle()
 
 int main(int argc, char** argv)
 {
+    LDiscovery::KeepOnThisMachineUnlessSet();
     LApplication app(argc, argv);
     LApplyTheme(app);
     app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));

@@ -71,6 +71,10 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     });
     TfmMainLinks& links = *fmMain;
     app.CreateForm(fmLinkSel, links);
+    LWindowLists::Get().AddRefresh([] {
+        if (fmLinkSel)
+            fmLinkSel->ShowModelLinkMasks(); // the model's link masks
+    });
     LWindowLists::Get().SetOpener(LWindowLists::Role::LinkSelection, -1, [] {
         if (fmLinkSel && !fmLinkSel->isVisible())
             fmLinkSel->ShowModal();

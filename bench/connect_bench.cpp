@@ -4,8 +4,9 @@
 // handshake puts on a 115200-baud serial line; then a whole-device upload
 // and download of 30 stored presets beside their round-trip floors.
 //
-//   QT_QPA_PLATFORM=offscreen QK715_DISCOVERY_ADDRESS=127.0.0.1 bench_connect [runs]
+//   QT_QPA_PLATFORM=offscreen bench_connect [runs]
 #include "application.h"
+#include "discovery.h"
 #include "hid_backend.h"
 #include "main_window.h"
 #include "sim_server.h"
@@ -129,8 +130,7 @@ bool Measure(bool serial, Result& out)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QK715_DISCOVERY_ADDRESS"))
-        qputenv("QK715_DISCOVERY_ADDRESS", "127.0.0.1");
+    LDiscovery::KeepOnThisMachineUnlessSet();
     LApplication app(argc, argv);
     app.SetExceptionPresenter([](const QString&, const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

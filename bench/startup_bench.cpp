@@ -3,7 +3,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_startup
 #include "application.h"
+#include "discovery.h"
 #include "form.h"
+#include "main_window.h"
 #include "startup.h"
 #include "theme.h"
 
@@ -17,11 +19,13 @@
 
 int main(int argc, char** argv)
 {
+    LDiscovery::KeepOnThisMachineUnlessSet();
     const auto start = std::chrono::steady_clock::now();
     LApplication app(argc, argv);
     LApplyTheme(app);
     app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
     CreateWindows(app);
+    fmMain->tmStartConnect->Stop(); // measure the start, not a device search
     const auto created = std::chrono::steady_clock::now();
     LForm* main = app.MainForm();
     main->Show();

@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_strips
 #include "application.h"
+#include "discovery.h"
 #include "control.h"
 #include "edit.h"
 #include "main_window.h"
@@ -58,6 +59,7 @@ double Time(F&& f)
 
 int main(int argc, char** argv)
 {
+    LDiscovery::KeepOnThisMachineUnlessSet();
     LApplication app(argc, argv);
     LApplyTheme(app);
     LFakeHidBus bus;

@@ -147,6 +147,12 @@ void LDiscovery::FindLocalAddress()
     broadcastText_ = BroadcastTextFor(localAddressText_, AddressOverride());
 }
 
+void LDiscovery::KeepOnThisMachineUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty(kAddressVariable))
+        qputenv(kAddressVariable, "127.0.0.1");
+}
+
 bool LDiscovery::SendDiscovery()
 {
     // The override is read again here, so no send can miss it.

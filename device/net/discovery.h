@@ -68,6 +68,10 @@ public:
 
     // The 29 bytes that go on the wire.
     static QByteArray Datagram();
+    // For the project's tools and benchmarks: unless QK715_DISCOVERY_ADDRESS
+    // is set, it becomes 127.0.0.1, so their processor search stays on this
+    // machine.
+    static void KeepOnThisMachineUnlessSet();
 
     // Where the datagram goes: the address of `override` when one is given
     // (empty when it is no IPv4 address), otherwise the first three octets

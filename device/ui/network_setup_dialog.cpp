@@ -1,5 +1,7 @@
 #include "network_setup_dialog.h"
 
+#include "discovery.h"
+
 #include "application.h"
 #include "bitmap_button.h"
 #include "dialog_look.h"
@@ -199,15 +201,7 @@ void TfmNetworkSetup::FormShow(LForm*)
 
 // ---- Device address -----------------------------------------------------------------------
 
-QString TfmNetworkSetup::AddressText() const
-{
-    const quint32 word = main_.DeviceAddress();
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(word & 0xFF)
-        .arg((word >> 8) & 0xFF)
-        .arg((word >> 16) & 0xFF)
-        .arg((word >> 24) & 0xFF);
-}
+QString TfmNetworkSetup::AddressText() const { return LIpAddress::Text(main_.DeviceAddress()); }
 
 void TfmNetworkSetup::ShowDeviceAddress()
 {

@@ -123,7 +123,6 @@ signals:
     void DeviceDataError(const LHidDevicePtr& device, const QString& message);
 
 private:
-    void Init();
     void ReadLoop(std::stop_token stop, LHidDevicePtr device);
     void DeliverData(const LHidDevicePtr& device, quint8 reportId, const QByteArray& data);
     void DeliverReadError(const LHidDevicePtr& device, const QString& message);
