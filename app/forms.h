@@ -21,6 +21,10 @@ class TfmStorePreset;
 class TfmStoreName;
 class TfmMatrix;
 class TfmLinkSel;
+class TfmChNameList;
+class TfmChannelName;
+class TfmCopy;
+class TfmTest;
 
 extern TfmMain* fmMain;
 extern TfmHidData* fmHidData;
@@ -41,3 +45,7 @@ extern TfmStorePreset* fmStorePreset;
 extern TfmStoreName* fmStoreName;
 extern TfmMatrix* fmMatrix;
 extern TfmLinkSel* fmLinkSel;
+extern TfmChNameList* fmChNameList;
+extern TfmChannelName* fmChannelName;
+extern TfmCopy* fmCopy;
+extern TfmTest* fmTest;

@@ -14,6 +14,7 @@
 #include "link_owner.h"
 #include "discovery.h"
 #include "main_connection.h"
+#include "main_channel_services.h"
 #include "main_link_services.h"
 #include "main_lock_services.h"
 #include "main_matrix_services.h"
@@ -62,7 +63,8 @@ class TfmMain : public LForm,
                 public TfmMainConnection,
                 public TfmMainPresets,
                 public TfmMatrixMainServices,
-                public TfmMainLinks {
+                public TfmMainLinks,
+                public TfmMainChannels {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -315,13 +317,13 @@ public:
     // stays where it is.
     void ClickAt(int x, int y);
     // The model's test signal on lbInSource and ledInSource.
-    void ShowSignalSource();
+    void ShowSignalSource() override;
     // The model's channel names on the diagram's name labels.
     void ShowChannelNames();
     // Puts the name on the channel's label and into the model (sent unless
     // refreshing).
-    void SetChannelName(int channel, const LUnitControl::ChannelName& name);
-    const LUnitControl::ChannelName& GetChannelName(int channel) const;
+    void SetChannelName(int channel, const LUnitControl::ChannelName& name) override;
+    const LUnitControl::ChannelName& GetChannelName(int channel) const override;
     // The routing display follows the routing buttons and the model.
     void RedrawMatrix() override;
 

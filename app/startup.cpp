@@ -2,6 +2,8 @@
 
 #include "about_dialog.h"
 #include "application.h"
+#include "channel_name_dialogs.h"
+#include "copy_dialog.h"
 #include "exit_dialog.h"
 #include "forms.h"
 #include "hid_data.h"
@@ -18,6 +20,7 @@
 #include "process_dialog.h"
 #include "window_lists.h"
 #include "rs232_code_viewer.h"
+#include "test_signal_dialog.h"
 #include "theme.h"
 
 #include <QPixmap>
@@ -41,6 +44,49 @@ TfmStorePreset* fmStorePreset = nullptr;
 TfmStoreName* fmStoreName = nullptr;
 TfmMatrix* fmMatrix = nullptr;
 TfmLinkSel* fmLinkSel = nullptr;
+TfmChNameList* fmChNameList = nullptr;
+TfmChannelName* fmChannelName = nullptr;
+TfmCopy* fmCopy = nullptr;
+TfmTest* fmTest = nullptr;
+
+namespace {
+
+// Opens a dialog modally unless it is already up.
+template <class Form>
+void ShowModalOnce(Form* form)
+{
+    if (form && !form->isVisible())
+        form->ShowModal();
+}
+
+// The channel-name, copy and test-signal dialogs, and how the main window
+// opens them; the test dialog follows every refresh from the model.
+void CreateChannelWindows(LApplication& app)
+{
+    TfmMainChannels& channels = *fmMain;
+    TfmMainLinks& links = *fmMain;
+    app.CreateForm(fmChNameList, channels);
+    app.CreateForm(fmChannelName, channels);
+    app.CreateForm(fmCopy, links);
+    app.CreateForm(fmTest, channels);
+    LWindowLists& lists = LWindowLists::Get();
+    lists.SetOpener(LWindowLists::Role::ChannelNameList, -1, [] { ShowModalOnce(fmChNameList); });
+    lists.SetChannelNameEditor([](int channel, const QString& name) {
+        if (!fmChannelName || fmChannelName->isVisible())
+            return;
+        fmChannelName->SetChannel(channel);
+        fmChannelName->SetNameText(name);
+        fmChannelName->ShowModal();
+    });
+    lists.SetOpener(LWindowLists::Role::ChannelCopy, -1, [] { ShowModalOnce(fmCopy); });
+    lists.SetOpener(LWindowLists::Role::TestSignal, -1, [] { ShowModalOnce(fmTest); });
+    lists.AddRefresh([] {
+        if (fmTest)
+            fmTest->RefreshFromModel();
+    });
+}
+
+} // namespace
 
 // The windows in their fixed order of creation. The windows of the delay,
 // connection, preset, lock, channel, EQ, gate, compressor and matrix roles
@@ -53,6 +99,7 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     app.CreateForm(fmAbout);
     app.CreateForm(fmRs232Code);
     app.CreateForm(fmRs232CodeEnglish);
+    CreateChannelWindows(app);
     TfmMainServices& services = *fmMain;
     TfmMainLock& lock = *fmMain;
     TfmMainConnection& connection = *fmMain;

@@ -1,5 +1,7 @@
 #include "strip_gain.h"
 
+#include "ranges.h"
+
 #include "constants.h"
 
 #include <QStringView>
@@ -87,11 +89,7 @@ std::optional<int> ParseStripGain(QString text)
 
 QString SineFrequencyText(int index)
 {
-    static constexpr std::array<const char*, kSineFrequencyCount> kTexts = {
-        "20Hz",   "25Hz",   "31.5Hz",  "40Hz",   "50Hz",   "63Hz",   "80Hz", "100Hz",  "125Hz",  "160Hz", "200Hz",
-        "250Hz",  "315Hz",  "400Hz",   "500Hz",  "630Hz",  "800Hz",  "1KHz", "1.25KHz", "1.6KHz", "2KHz",  "2.5KHz",
-        "3.15KHz", "4KHz",  "5KHz",    "6.3KHz", "8KHz",   "10KHz",  "12.5KHz", "16KHz", "20KHz"};
     if (index < 0 || index >= kSineFrequencyCount)
         return {};
-    return QString::fromLatin1(kTexts[std::size_t(index)]);
+    return QString::fromLatin1(kSineFrequencyNames[std::size_t(index)]);
 }

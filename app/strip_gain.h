@@ -7,6 +7,8 @@
 // below that the steps are 0.5 dB down to -60.0 dB at -280.
 #pragma once
 
+#include "ranges.h"
+
 #include <QString>
 
 #include <optional>
@@ -34,4 +36,4 @@ std::optional<int> ParseStripGain(QString text);
 // The texts of the 31 sine frequencies ("20Hz" .. "20KHz"); empty for an
 // index outside 0..30.
 QString SineFrequencyText(int index);
-inline constexpr int kSineFrequencyCount = 31;
+inline constexpr int kSineFrequencyCount = int(kSineFrequencyNames.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 inline constexpr int kMaxPeqType = 6;
 inline constexpr int kMaxQIndex = 100;
@@ -29,3 +30,10 @@ constexpr int ClampFreqIndex(int v) { return ClampTo(v, kMaxFreqIndex); }
 constexpr int ClampCrossoverType(int v) { return ClampTo(v, kMaxCrossoverType); }
 constexpr int ClampRatioIndex(int v) { return ClampTo(v, kMaxRatioIndex); }
 constexpr int ClampSineIndex(int v) { return ClampTo(v, kMaxSineIndex); }
+
+// The test signal's sine frequencies (a third-octave series), by sine
+// index; not translated.
+inline constexpr std::array<const char*, kMaxSineIndex + 1> kSineFrequencyNames = {
+    "20Hz",    "25Hz",  "31.5Hz", "40Hz",   "50Hz",  "63Hz",    "80Hz",  "100Hz", "125Hz",   "160Hz", "200Hz",
+    "250Hz",   "315Hz", "400Hz",  "500Hz",  "630Hz", "800Hz",   "1KHz",  "1.25KHz", "1.6KHz", "2KHz",  "2.5KHz",
+    "3.15KHz", "4KHz",  "5KHz",   "6.3KHz", "8KHz",  "10KHz",   "12.5KHz", "16KHz", "20KHz"};
