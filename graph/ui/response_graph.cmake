@@ -1,0 +1,1 @@
+# Response graph sources

@@ -1,0 +1,1 @@
+# Response graph tests
