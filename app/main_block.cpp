@@ -8,6 +8,7 @@
 
 #include "application.h"
 #include "bitmap_button.h"
+#include "channel_name_dialogs.h"
 #include "label.h"
 #include "strip_gain.h"
 #include "strip_widgets.h"
@@ -95,14 +96,6 @@ QString DiagramStyle()
                "QLabel#lbMatrix { color: %5; font-size: 11px; font-weight: bold; letter-spacing: 2px; }"
                "QLabel#lbInSource { color: %1; font-size: 11px; font-weight: bold; }")
         .arg(LTheme::kText.name(), face, hot, LTheme::kAccent.name(), LTheme::kTextDim.name());
-}
-
-// The name a channel's label shows: its bytes up to the first zero byte,
-// at most eight, as plain text.
-QString NameText(const LUnitControl::ChannelName& name)
-{
-    const std::string_view bytes(name.data(), name.size());
-    return QString::fromStdU16String(FromLatin1(bytes.substr(0, bytes.find('\0'))));
 }
 
 } // namespace
@@ -460,7 +453,7 @@ void TfmMain::ShowChannelNames()
         LLabel* label = strips_->nameLabel[std::size_t(c)];
         if (!label)
             return;
-        label->setText(NameText(unitControl->GetChannelName(c)));
+        label->setText(TextOfChannelName(unitControl->GetChannelName(c)));
     }
 }
 
@@ -471,7 +464,7 @@ void TfmMain::SetChannelName(int channel, const LUnitControl::ChannelName& name)
     LLabel* label = strips_->nameLabel[std::size_t(channel)];
     if (!label)
         return;
-    label->setText(NameText(name));
+    label->setText(TextOfChannelName(name));
     unitControl->SetChannelName(channel, name);
 }
 

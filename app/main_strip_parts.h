@@ -4,6 +4,8 @@
 // parts of the main window find it.
 #pragma once
 
+#include "channel_caption.h"
+
 #include "main_window.h"
 
 #include <QLabel>
@@ -49,6 +51,5 @@ struct TfmMain::StripParts {
 // composed names append to their base name.
 inline QString ChannelSuffix(int channel)
 {
-    return channel < kInputCount ? QStringLiteral("In") + QChar(u'A' + channel)
-                                 : QStringLiteral("Out") + QChar(u'1' + (channel - kInputCount));
+    return ChannelCaption(channel);
 }

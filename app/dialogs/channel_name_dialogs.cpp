@@ -1,5 +1,7 @@
 #include "channel_name_dialogs.h"
 
+#include "channel_caption.h"
+
 #include "bitmap_button.h"
 #include "channel_dialog_look.h"
 #include "control.h"
@@ -14,16 +16,6 @@
 
 #include <string>
 #include <string_view>
-
-namespace {
-
-QString ChannelText(int channel)
-{
-    return channel < kInputCount ? QStringLiteral("In") + QChar(u'A' + channel)
-                                 : QStringLiteral("Out%1").arg(channel - kInputCount + 1);
-}
-
-} // namespace
 
 LUnitControl::ChannelName ChannelNameOfText(const QString& text)
 {
@@ -82,7 +74,7 @@ void TfmChannelName::SetChannel(int channel)
     if (!IsChannel(channel))
         return;
     channel_ = channel;
-    lbChannel->setText(ChannelText(channel) + QStringLiteral(" :"));
+    lbChannel->setText(ChannelCaption(channel) + QStringLiteral(" :"));
 }
 
 void TfmChannelName::SetNameText(const QString& text)
@@ -160,10 +152,10 @@ TfmChNameList::TfmChNameList(TfmMainChannels& main) : main_(main)
             const int c = side.first + i;
             const int x = kGroupPadding + (i % kColumns) * (cellWidth + kColumnGap);
             const int y = kGroupTitleDepth + (i / kColumns) * kRowPitch;
-            LLabel* caption = NewLabel(group, QStringLiteral("lbChName") + ChannelText(c), ChannelText(c), 12,
+            LLabel* caption = NewLabel(group, QStringLiteral("lbChName") + ChannelCaption(c), ChannelCaption(c), 12,
                                        LTheme::kTextDim, true);
             caption->setGeometry(x + 2, y, cellWidth - 2, kCaptionHeight);
-            LEdit* field = NewNameField(group, QStringLiteral("edMatrixChName") + ChannelText(c), kChannelNameSize);
+            LEdit* field = NewNameField(group, QStringLiteral("edMatrixChName") + ChannelCaption(c), kChannelNameSize);
             field->setGeometry(x, y + kCaptionHeight + 4, cellWidth, kFieldHeight);
             edMatrixChName[std::size_t(c)] = field;
         }

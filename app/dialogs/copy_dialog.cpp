@@ -1,5 +1,7 @@
 #include "copy_dialog.h"
 
+#include "channel_caption.h"
+
 #include "bitmap_button.h"
 #include "channel_dialog_look.h"
 #include "combo_box.h"
@@ -23,12 +25,10 @@ constexpr int kRowTop = 30;
 QStringList Items(bool inputs)
 {
     QStringList items;
-    if (inputs)
-        for (int i = 0; i < kInputCount; ++i)
-            items << QStringLiteral("In") + QChar(u'A' + i);
-    else
-        for (int i = 0; i < kOutputCount; ++i)
-            items << QStringLiteral("Out%1").arg(i + 1);
+    const int first = inputs ? 0 : kInputCount;
+    const int count = inputs ? kInputCount : kOutputCount;
+    for (int i = first; i < first + count; ++i)
+        items << ChannelCaption(i);
     return items;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "link_dialog.h"
 
+#include "channel_caption.h"
+
 #include "bitmap_button.h"
 #include "control.h"
 #include "dialog_look.h"
@@ -19,7 +21,7 @@ constexpr int kSideGap = 18;
 
 QString RowName(bool inputs, int position)
 {
-    return inputs ? QStringLiteral("In") + QChar('A' + position) : QStringLiteral("Out") + QString::number(position + 1);
+    return ChannelCaption(inputs ? position : kInputCount + position);
 }
 
 // `rzb`X`LinkIn`Y and `rzb`N`LinkOut`K.

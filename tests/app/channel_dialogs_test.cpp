@@ -296,13 +296,19 @@ TEST_F(ChannelDialogsTest, TheRefreshPutsTheTestDialogInStepAndSendsNothing)
     EXPECT_EQ(model->GetSineFreq(), 0);
 }
 
-// The dialog's list and the main window's display name the same
-// frequencies.
-TEST_F(ChannelDialogsTest, TheFrequencyListMatchesTheDisplaysTexts)
+// The dialog's list offers the third-octave series in index order, and the
+// main window's display names each index as the list does.
+TEST_F(ChannelDialogsTest, TheFrequencyListIsTheThirdOctaveSeries)
 {
-    ASSERT_EQ(testDialog->cbSineFreq->count(), kSineFrequencyCount);
-    for (int i = 0; i < kSineFrequencyCount; ++i)
-        EXPECT_EQ(testDialog->cbSineFreq->itemText(i), SineFrequencyText(i)) << i;
+    const char* const series[] = {"20Hz",   "25Hz",   "31.5Hz", "40Hz",    "50Hz",    "63Hz",  "80Hz",  "100Hz",
+                                  "125Hz",  "160Hz",  "200Hz",  "250Hz",   "315Hz",   "400Hz", "500Hz", "630Hz",
+                                  "800Hz",  "1KHz",   "1.25KHz", "1.6KHz", "2KHz",    "2.5KHz", "3.15KHz", "4KHz",
+                                  "5KHz",   "6.3KHz", "8KHz",   "10KHz",   "12.5KHz", "16KHz", "20KHz"};
+    ASSERT_EQ(testDialog->cbSineFreq->count(), int(std::size(series)));
+    for (int i = 0; i < int(std::size(series)); ++i) {
+        EXPECT_EQ(testDialog->cbSineFreq->itemText(i), QLatin1String(series[i])) << i;
+        EXPECT_EQ(SineFrequencyText(i), QLatin1String(series[i])) << i;
+    }
 }
 
 // ---- Copy --------------------------------------------------------------------------------
