@@ -1,0 +1,80 @@
+// A current-settings file (".prs") as someone may hand it over: checked,
+// opened into the model through the main window (offline, so the commands
+// go only to the recording sink), shown, and saved again.
+//
+// Input: the file's bytes.
+#include "constants.h"
+#include "fuzz_window.h"
+#include "memfd_file.h"
+#include "settings_files.h"
+
+#include <cstring>
+
+namespace {
+
+bool HasMagic(const std::uint8_t* data, std::size_t size)
+{
+    return size >= kFileMagicSize && std::memcmp(data, kFileMagic.data(), kFileMagicSize) == 0;
+}
+
+bool SameCommand(const LCmd& a, const LCmd& b)
+{
+    return a.GetDeviceId() == b.GetDeviceId() && a.GetCode() == b.GetCode() && a.GetData() == b.GetData();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::CreateWindow();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static fuzz::InputFile input;
+    const std::string& path = input.Hold(data, size);
+
+    // Read from the disk or checked in memory, the verdict is the same, and
+    // it is exactly: 892 bytes that begin with the magic.
+    const LPresetFileCheck check = ReadPresetFile(path);
+    const LPresetFileCheck direct = ParsePresetFile(std::span<const std::uint8_t>(data, size));
+    FUZZ_CHECK(check.refusal == direct.refusal && check.body == direct.body);
+    FUZZ_CHECK(check.ok() == (size == kPresetFileSize && HasMagic(data, size)));
+    if (check.ok())
+        FUZZ_CHECK(std::memcmp(check.body.data(), data + kFileMagicSize, kPresetFileImageSize) == 0);
+
+    fuzz::ResetWindow();
+    fuzz::RecordingMainWindow& w = fuzz::Window();
+    const LImageBytes before = ImageToBytes(w.unitControl->Image());
+    const bool opened = w.OpenPresetFile(QString::fromStdString(path));
+    FUZZ_CHECK(opened == check.ok());
+    const LImageBytes after = ImageToBytes(w.unitControl->Image());
+    if (!opened) {
+        // A refused file changes nothing and sends nothing.
+        FUZZ_CHECK(after == before && w.sent.empty());
+        return 0;
+    }
+
+    // The model holds image bytes 2..875 of the file; the others keep
+    // their values.
+    FUZZ_CHECK(std::equal(check.body.begin(), check.body.end(), after.begin() + kPresetFileImageFirst));
+    FUZZ_CHECK(after[0] == before[0] && after[1] == before[1]);
+    FUZZ_CHECK(std::equal(after.begin() + 876, after.end(), before.begin() + 876));
+
+    // Offline the file's commands still go to the sink, then one SYNC.
+    const std::vector<LCmd> expected = PresetFileCommands(check.body, w.GetDeviceId());
+    FUZZ_CHECK(w.sent.size() == expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        FUZZ_CHECK(SameCommand(w.sent[i], expected[i]));
+    FUZZ_CHECK(w.sent.back().GetCode() == code::CM_MCS_SYNC);
+
+    // Saved again and opened again, it is the same file.
+    FUZZ_CHECK(w.SavePresetFileAs(fuzz::FilePath("saved")));
+    const LPresetFileCheck again = ReadPresetFile(fuzz::FilePath("saved.prs").toStdString());
+    FUZZ_CHECK(again.ok() && again.body == check.body);
+    const LBytes rebuilt = BuildPresetFile(w.unitControl->Image());
+    FUZZ_CHECK(rebuilt.size() == kPresetFileSize && std::memcmp(rebuilt.data(), data, kPresetFileSize - 2) == 0);
+    FUZZ_CHECK(rebuilt[kPresetFileSize - 2] == 0x0D && rebuilt[kPresetFileSize - 1] == 0x0A);
+    return 0;
+}
