@@ -290,9 +290,12 @@ int TruncToInt(double value)
     return static_cast<int>(std::clamp(value, -1e9, 1e9));
 }
 
-std::string FixedText(double value, int decimals)
+std::string FixedText(double value, int decimals, int width)
 {
-    return ToChars(value, std::chars_format::fixed, decimals);
+    std::string text = ToChars(std::isnan(value) ? std::fabs(value) : value, std::chars_format::fixed, decimals);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
 }
 
 std::string ThreeDigitText(double value)
@@ -314,10 +317,7 @@ std::string ShortestText(double value)
 
 std::string FrequencyText(double hz)
 {
-    std::string number = hz >= 1000.0 ? FixedText(hz / 1000.0, 2) : FixedText(hz, 1);
-    if (number.size() < 4)
-        number.insert(0, 4 - number.size(), ' ');
-    return number + (hz >= 1000.0 ? "KHz" : "Hz");
+    return hz >= 1000.0 ? FixedText(hz / 1000.0, 2, 4) + "KHz" : FixedText(hz, 1, 4) + "Hz";
 }
 
 double FreqOfPosition(int position)

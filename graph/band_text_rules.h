@@ -33,11 +33,14 @@ inline constexpr int kQIndexMax = 100;
 inline constexpr int kQStartIndex = 20; // Q 1.26, the Q of a new row
 
 // Truncation toward zero that is defined for every double: not a number
-// gives 0, values beyond +-1e9 are limited first.
+// gives 0, values beyond +-1e9 are limited first. The response graph's
+// pixel positions are truncated with it too.
 int TruncToInt(double value);
 
-// Texts, all with "." as the decimal point.
-std::string FixedText(double value, int decimals);      // "%1.<decimals>f"
+// Texts, all with "." as the decimal point (also the response graph's).
+// "%<width>.<decimals>f": padded on the left with blanks to `width`
+// characters; a value that is not a number reads "nan" whatever its sign.
+std::string FixedText(double value, int decimals, int width = 0);
 std::string ThreeDigitText(double value);               // 3 significant digits, 2 decimals
 std::string ShortestText(double value);                 // up to 15 significant digits, no exponent
 std::string FrequencyText(double hz);                   // "%4.2fKHz" from 1000 Hz up, "%4.1fHz" below
@@ -45,6 +48,7 @@ std::string FrequencyText(double hz);                   // "%4.2fKHz" from 1000 
 // A row's values from its stored positions. Positions outside their ranges
 // are limited here, where they are used.
 double FreqOfPosition(int position);      // 1000 * 1.023373891996775^p, p in -170..130
+                                          // (MyPeqIndexToFreq(p + 170) is not limited)
 double FreqOfPositionPow2(int position);  // 1000 * 2^(p / 30), p in -170..130
 double QOfPosition(int position);         // the Q table entry, p in 0..100
 

@@ -70,7 +70,11 @@ extern const std::array<std::string_view, 16> CompRatioTexts;
 // EQ window constants.
 inline constexpr double kShelfPassQCap = 3.0;      // Q cap of shelf and pass types
 inline constexpr double kShelfPassDefaultQ = 0.71; // Q a newly chosen shelf or pass type gets
-inline constexpr double kGraphLeftMargin = 42.0;   // pixels between the graph's edge and its plot area
+// Pixels between the graph's edge and its plot area as first planned. The
+// real origin follows the graph's label fonts and titles: windows that map
+// mouse positions or hit-test markers take it from the graph
+// (LMyFFTDrawPhase::PlotLeft and PlotTop), not from this constant.
+inline constexpr double kGraphLeftMargin = 42.0;
 
 // Phase units of the response engine: 18 stands for 180 degrees.
 inline constexpr double kPhaseHalfRange = 18.0;

@@ -427,7 +427,8 @@ double LBandTable::FreqOf(int position) const
 {
     if (kind_.singlePrecision)
         return static_cast<float>(band_text::FreqOfPositionPow2(position));
-    return band_text::FreqOfPosition(position);
+    // Any position the row keeps, also one beyond the grid.
+    return MyPeqIndexToFreq(position + band_text::kFreqIndexOffset);
 }
 
 double LBandTable::QOf(int position) const
@@ -445,6 +446,11 @@ QString LBandTable::QText(double q) const
 QString LBandTable::GainText(double db) const
 {
     return Q((kind_.cFormatTexts ? band_text::FixedText(db, 1) : band_text::ShortestText(db)) + "dB");
+}
+
+double LBandTable::GainOf(int position) const
+{
+    return kind_.halfDbGain ? position * 0.5 : position / 10.0;
 }
 
 void LBandTable::Store(Row& row, Field field, int position)
@@ -487,16 +493,38 @@ bool LBandTable::GetBypassValue(int row) const
     return kind_.simple ? r.check->isChecked() : r.bypassed;
 }
 
-void LBandTable::SetFreqValue(int row, double hz)
+void LBandTable::SetFrequency(Row& r, double hz)
 {
-    if (!ValidRow(row))
-        return;
-    Row& r = rows_[static_cast<std::size_t>(row)];
     int position = band_text::SnapFrequencyPosition(Arg(hz), kind_.snap);
     if (kind_.freqSetterLimits)
         position = std::clamp(position, band_text::kFreqPositionMin, band_text::kFreqPositionMax);
     Store(r, Field::Freq, position);
     r.freq->setText(Q(FrequencyText(FreqOf(r.freqPos))));
+}
+
+void LBandTable::SetQ(Row& r, double index)
+{
+    Store(r, Field::Q, band_text::TruncToInt(Arg(index)));
+    r.q->setText(QText(QOf(r.qPos)));
+}
+
+void LBandTable::SetGain(Row& r, double db, bool mirrored)
+{
+    db = Arg(db);
+    int position = 0;
+    if (kind_.halfDbGain)
+        position = band_text::HalfGainPosition(static_cast<float>(db));
+    else
+        position = mirrored ? band_text::TenthGainPositionMirrored(db) : band_text::TenthGainPosition(db);
+    Store(r, Field::Gain, position);
+    r.gain->setText(GainText(db));
+}
+
+void LBandTable::SetFreqValue(int row, double hz)
+{
+    if (!ValidRow(row))
+        return;
+    SetFrequency(rows_[static_cast<std::size_t>(row)], hz);
     Change();
 }
 
@@ -504,9 +532,7 @@ void LBandTable::SetQValue(int row, double index)
 {
     if (!ValidRow(row))
         return;
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    Store(r, Field::Q, band_text::TruncToInt(Arg(index)));
-    r.q->setText(QText(QOf(r.qPos)));
+    SetQ(rows_[static_cast<std::size_t>(row)], index);
     if (!kind_.simple)
         Change();
 }
@@ -515,11 +541,7 @@ void LBandTable::SetGainValue(int row, double db)
 {
     if (!ValidRow(row))
         return;
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    db = Arg(db);
-    Store(r, Field::Gain,
-          kind_.halfDbGain ? band_text::HalfGainPosition(static_cast<float>(db)) : band_text::TenthGainPosition(db));
-    r.gain->setText(GainText(db));
+    SetGain(rows_[static_cast<std::size_t>(row)], db, false);
     Change();
 }
 
@@ -554,24 +576,12 @@ void LBandTable::SetEqParamValue(int row, double hz, double qIndex, double db, i
     if (!ValidRow(row))
         return;
     Row& r = rows_[static_cast<std::size_t>(row)];
-    int position = band_text::SnapFrequencyPosition(Arg(hz), kind_.snap);
-    if (kind_.freqSetterLimits)
-        position = std::clamp(position, band_text::kFreqPositionMin, band_text::kFreqPositionMax);
-    Store(r, Field::Freq, position);
-    r.freq->setText(Q(FrequencyText(FreqOf(r.freqPos))));
-
-    db = Arg(db);
-    Store(r, Field::Gain,
-          kind_.halfDbGain ? band_text::HalfGainPosition(static_cast<float>(db))
-                           : band_text::TenthGainPositionMirrored(db));
-    r.gain->setText(GainText(db));
-
+    SetFrequency(r, hz);
+    SetGain(r, db, true);
     EnsureCreated();
     r.type->SetItemIndex(type);
     r.bypassed = bypassed;
-
-    Store(r, Field::Q, band_text::TruncToInt(Arg(qIndex)));
-    r.q->setText(QText(QOf(r.qPos)));
+    SetQ(r, qIndex);
     Change();
 }
 
@@ -757,9 +767,9 @@ void LBandTable::GainEntry(LEdit* edit)
                                                     : band_text::ReadTenthGainText(text);
     if (entry.accepted) {
         Store(row, Field::Gain, entry.value);
-        edit->setText(GainText(kind_.halfDbGain ? entry.value * 0.5 : entry.value / 10.0));
+        edit->setText(GainText(GainOf(entry.value)));
     } else {
-        edit->setText(GainText(kind_.halfDbGain ? row.gainPos * 0.5 : row.gainPos / 10.0));
+        edit->setText(GainText(GainOf(row.gainPos)));
         edit->setCursorPosition(static_cast<int>(edit->text().size()));
     }
     TouchRow(r);
@@ -779,7 +789,7 @@ void LBandTable::UpDownClick(LUpDown* upDown, Field field)
     switch (field) {
     case Field::Freq: row.freq->setText(Q(FrequencyText(FreqOf(position)))); break;
     case Field::Q: row.q->setText(QText(QOf(position))); break;
-    case Field::Gain: row.gain->setText(GainText(kind_.halfDbGain ? position * 0.5 : position / 10.0)); break;
+    case Field::Gain: row.gain->setText(GainText(GainOf(position))); break;
     }
     TouchRow(r);
     Change();

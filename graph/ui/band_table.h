@@ -15,8 +15,10 @@
 //   type       the type list's index (-1 without selection)
 //   bypass     the row's flag (the check box of the plain table)
 // A shown up-down limits its position to its range; while the up-downs are
-// hidden a row keeps whatever position it is given. Positions outside the
-// frequency grid or the Q table are limited where they are read.
+// hidden a row keeps whatever position it is given. A frequency position
+// beyond the grid reads as its own frequency in the 50-row tables (the
+// 15-row tables limit it in their setters); a Q position outside the Q table
+// is limited where the table is read.
 //
 // Rows are numbered from 0. A row outside the rows held is ignored by the
 // setters; the getters then answer what a new row holds (1000 Hz, Q 1.26,
@@ -228,10 +230,18 @@ private:
     void HideRow(int r);
     void FillTypes(int r);
     void Store(Row& row, Field field, int position);
+    // What the value setters store and show: the frequency snapped to the
+    // grid, the Q index truncated, the gain rounded (mirrored by sign for
+    // the whole-row setter of the 0.1 dB tables).
+    void SetFrequency(Row& row, double hz);
+    void SetQ(Row& row, double index);
+    void SetGain(Row& row, double db, bool mirrored);
 
     double FreqOf(int position) const;
     double QOf(int position) const;
     double GainStep() const { return kind_.halfDbGain ? 0.5 : 0.1; }
+    // The gain a position shows: position / 10 or position * 0.5 dB.
+    double GainOf(int position) const;
     QString QText(double q) const;
     QString GainText(double db) const;
     void PaintRowKeys();

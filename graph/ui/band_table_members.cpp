@@ -2,15 +2,30 @@
 
 #include "filter_tables.h"
 
+#include <iterator>
+
 namespace {
 
 const QString kBypassCaption = QStringLiteral("   BYPASS   ");
 const QStringList kTitles = {"EQ", "Frequency", "Q", "Gain", "Type", "Bypass"};
 
-// Colours written as 0x00BBGGRR.
-QColor FromBgr(unsigned bgr)
+// Row-number colours of the fifteen-row tables, written as 0x00BBGGRR: red,
+// yellow, fuchsia, aqua, lime, blue, sky blue, purple, teal, maroon, cream,
+// olive, gray, silver, black. The plain table takes the first ten.
+constexpr unsigned kFifteenRowColors[] = {0x0000FFu, 0x00FFFFu, 0xFF00FFu, 0xFFFF00u, 0x00FF00u,
+                                          0xFF0000u, 0xF0CAA6u, 0x800080u, 0x808000u, 0x000080u,
+                                          0xF0FBFFu, 0x008080u, 0x808080u, 0xC0C0C0u, 0x000000u};
+
+// The first `count` of those colours.
+std::vector<QColor> FifteenRowColors(std::size_t count)
 {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+    std::vector<QColor> out;
+    for (std::size_t i = 0; i < count && i < std::size(kFifteenRowColors); ++i) {
+        const unsigned bgr = kFifteenRowColors[i];
+        out.emplace_back(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                         static_cast<int>((bgr >> 16) & 0xFF));
+    }
+    return out;
 }
 
 std::vector<QColor> MarkerColors()
@@ -30,6 +45,25 @@ LBandTableKind FiftyRows(QStringList types)
     kind.bypassCaption = kBypassCaption;
     kind.titles = kTitles;
     kind.numberColors = MarkerColors(); // rows past its 42 entries go on around it
+    return kind;
+}
+
+// What the two fifteen-row tables share: gain in 0.5 dB steps, Q and gain
+// in the shortest forms, single-precision arguments with frequencies
+// 1000 * 2^(p/30), frequency setters limited to the grid, and a row count
+// that repaints instead of firing Change.
+LBandTableKind FifteenRows(QSize size, QStringList types, band_text::SnapStyle snap)
+{
+    LBandTableKind kind;
+    kind.rows = 15;
+    kind.size = size;
+    kind.typeNames = std::move(types);
+    kind.halfDbGain = true;
+    kind.cFormatTexts = false;
+    kind.snap = snap;
+    kind.singlePrecision = true;
+    kind.channelSetterRepaints = true;
+    kind.freqSetterLimits = true;
     return kind;
 }
 
@@ -70,21 +104,12 @@ TMyPEQGain::TMyPEQGain(QWidget* parent) : LFullBandTable(MakeKind(), parent)
 
 LBandTableKind TMyPEQHpLp::MakeKind()
 {
-    LBandTableKind kind;
-    kind.rows = 15;
-    kind.size = {490, 420};
-    kind.typeNames = {" Peak       ", " Low Shelf  ", " High Shelf ", " Low Cut    ", " High Cut   "};
+    LBandTableKind kind =
+        FifteenRows({490, 420}, {" Peak       ", " Low Shelf  ", " High Shelf ", " Low Cut    ", " High Cut   "},
+                    band_text::SnapStyle::ThreeDigits);
     kind.bypassCaption = kBypassCaption;
     kind.titles = kTitles;
-    kind.halfDbGain = true;
-    kind.cFormatTexts = false;
-    kind.snap = band_text::SnapStyle::ThreeDigits;
-    kind.singlePrecision = true;
-    kind.channelSetterRepaints = true;
-    kind.freqSetterLimits = true;
-    for (unsigned bgr : {0x0000FFu, 0x00FFFFu, 0xFF00FFu, 0xFFFF00u, 0x00FF00u, 0xFF0000u, 0xF0CAA6u, 0x800080u,
-                         0x808000u, 0x000080u, 0xF0FBFFu, 0x008080u, 0x808080u, 0xC0C0C0u, 0x000000u})
-        kind.numberColors.push_back(FromBgr(bgr));
+    kind.numberColors = FifteenRowColors(15);
     return kind;
 }
 
@@ -94,24 +119,13 @@ TMyPEQHpLp::TMyPEQHpLp(QWidget* parent) : LFullBandTable(MakeKind(), parent)
 
 LBandTableKind TMyPEQ::MakeKind()
 {
-    LBandTableKind kind;
-    kind.rows = 15;
-    kind.size = {490, 220};
-    kind.typeNames = {"Peak", "Low Shelf", "High Shelf"};
+    LBandTableKind kind =
+        FifteenRows({490, 220}, {"Peak", "Low Shelf", "High Shelf"}, band_text::SnapStyle::Shortest);
     kind.bypassCaption = QStringLiteral("ByPass");
     kind.titles = {"EQ", "Frequency", "Q", "Gain", "Type"};
-    kind.halfDbGain = true;
-    kind.cFormatTexts = false;
-    kind.snap = band_text::SnapStyle::Shortest;
     kind.dialect = band_text::Dialect::Strict;
-    kind.singlePrecision = true;
-    kind.channelSetterRepaints = true;
-    kind.freqSetterLimits = true;
     kind.simple = true;
-    // Rows past the ten colours go on around them.
-    for (unsigned bgr :
-         {0x0000FFu, 0x00FFFFu, 0xFF00FFu, 0xFFFF00u, 0x00FF00u, 0xFF0000u, 0xF0CAA6u, 0x800080u, 0x808000u, 0x000080u})
-        kind.numberColors.push_back(FromBgr(bgr));
+    kind.numberColors = FifteenRowColors(10); // rows past the ten colours go on around them
     return kind;
 }
 

@@ -1,6 +1,7 @@
 #include "response_graph.h"
 
 #include "application.h"
+#include "band_text_rules.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -14,7 +15,6 @@
 #include <limits>
 #include <numbers>
 #include <string>
-#include <system_error>
 
 // ---------------------------------------------------------------------------
 // Numbers as text, always with "." as the decimal point.
@@ -66,15 +66,6 @@ std::string StripZeros(std::string s)
     if (!s.empty() && s.back() == '.')
         s.pop_back();
     return s;
-}
-
-std::string FixedText(double magnitude, int decimals)
-{
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc())
-        return "0";
-    return std::string(buf, r.ptr);
 }
 
 std::string GroupThousands(const std::string& fixed)
@@ -150,7 +141,7 @@ QString LFloatToStrF(double value, TStringFloatFormat format, int precision, int
             body = ExponentForm(m, precision, 0);
             break;
         }
-        body = FixedText(m, decimals);
+        body = band_text::FixedText(m, decimals);
         if (format != TStringFloatFormat::sffFixed)
             body = GroupThousands(body);
         if (format == TStringFloatFormat::sffCurrency)
@@ -163,23 +154,6 @@ QString LFloatToStrF(double value, TStringFloatFormat format, int precision, int
     if (negative && !allZero)
         body.insert(0, 1, '-');
     return QString::fromStdString(body);
-}
-
-QString LFormatFixed(double value, int width, int precision)
-{
-    std::string s;
-    if (std::isnan(value))
-        s = "nan";
-    else if (std::isinf(value))
-        s = value > 0 ? "inf" : "-inf";
-    else {
-        char buf[512];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::clamp(precision, 0, 18));
-        s = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
-    }
-    if (int(s.size()) < width)
-        s.insert(0, std::size_t(width - int(s.size())), ' ');
-    return QString::fromStdString(s);
 }
 
 TShiftState LShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
@@ -545,11 +519,12 @@ void AddCardinalSpline(QPainterPath& path, const std::vector<QPointF>& pts)
 
 // A screen position for drawing: the value held to +-kPixelLimit (a value
 // that is not a number counts as far left or above).
-double HoldPixel(double v, int limit)
+double HoldPixel(double v)
 {
+    constexpr double limit = LMyFFTDrawPhase::kPixelLimit;
     if (std::isnan(v))
         return -limit;
-    return std::clamp(v, double(-limit), double(limit));
+    return std::clamp(v, -limit, limit);
 }
 
 } // namespace
@@ -1039,9 +1014,7 @@ double LMyFFTDrawPhase::LogYSpan() const
 
 int LMyFFTDrawPhase::TruncPixel(double v)
 {
-    if (std::isnan(v))
-        return -kPixelLimit;
-    return static_cast<int>(std::clamp(v, double(-kPixelLimit), double(kPixelLimit)));
+    return band_text::TruncToInt(HoldPixel(v));
 }
 
 double LMyFFTDrawPhase::ScreenX(double v) const
@@ -1065,7 +1038,7 @@ double LMyFFTDrawPhase::ScreenY(double v) const
 double LMyFFTDrawPhase::PlotX(int px) const
 {
     const double w = plotPage.Width();
-    const double d = px - plotPage.destRect.left();
+    const double d = px - PlotLeft();
     if (xAxisFormat_ == TMyAxisFormat::Linear)
         return xMin_ + d * SafeRatio(XSpan(), w);
     return std::pow(10.0, logXMin_ + d * SafeRatio(LogXSpan(), w));
@@ -1074,7 +1047,7 @@ double LMyFFTDrawPhase::PlotX(int px) const
 double LMyFFTDrawPhase::PlotY(int py) const
 {
     const double h = plotPage.Height();
-    const double d = py - plotPage.destRect.top() - h;
+    const double d = py - PlotTop() - h;
     if (yAxisFormat_ == TMyAxisFormat::Linear)
         return yMin_ - d * SafeRatio(YSpan(), h);
     return std::pow(10.0, logYMin_ - d * SafeRatio(LogYSpan(), h));
@@ -1186,10 +1159,13 @@ void LMyFFTDrawPhase::ResizePaintPage()
 {
     const int W = width();
     const int H = height();
-    if (screen_.size() != QSize(W, H))
+    // The screen image keeps what it shows until the next paint redraws
+    // everything at the new layout (a new image starts in the colour).
+    if (screen_.size() != QSize(W, H)) {
         screen_ = (W > 0 && H > 0) ? QImage(W, H, QImage::Format_RGB32) : QImage();
-    if (!screen_.isNull())
-        screen_.fill(Q(color_));
+        if (!screen_.isNull())
+            screen_.fill(Q(color_));
+    }
 
     for (;;) {
         int left = -30, bottom = H, labelBottom = H, top = 0, titleWidth = 0, scratchW = 0, scratchH = 0;
@@ -1273,6 +1249,7 @@ void LMyFFTDrawPhase::ResizePaintPage()
 
     for (int n = 0; n < kMarkerSlots; ++n)
         SetBlockPosition(ScreenX(markerX[std::size_t(n)]), ScreenY(markerY[std::size_t(n)]), n);
+    redrawPending_ = true;
     if (!inPaint_)
         update();
 }
@@ -1299,8 +1276,25 @@ void LMyFFTDrawPhase::DrawPlotsAndLabelsNoUpdate()
     DrawYAxisLabels();
 }
 
+void LMyFFTDrawPhase::PlotPageDrawn()
+{
+    plotPageOffScreen_ = true;
+    if (!inPaint_)
+        update(plotPage.destRect);
+}
+
+void LMyFFTDrawPhase::RedrawAll()
+{
+    redrawPending_ = false;
+    if (!screen_.isNull())
+        screen_.fill(Q(color_));
+    Redraw();
+}
+
 void LMyFFTDrawPhase::UpdatePaintPage(TPaintPage& page)
 {
+    if (&page == &plotPage)
+        plotPageOffScreen_ = false;
     if (screen_.isNull() || page.Empty())
         return;
     {
@@ -1363,6 +1357,7 @@ void LMyFFTDrawPhase::DrawAllPlots()
     DrawGrid();
     DrawTicks();
     DrawAxis();
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     for (const TPlotListMember* m = plotList->head.get(); m != nullptr; m = m->next.get())
         PaintPlot(p, *m);
@@ -1425,6 +1420,7 @@ void LMyFFTDrawPhase::DrawGrid()
         return;
     const int W = plotPage.Width();
     const int H = plotPage.Height();
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     if (showHorzGrid_) {
         p.setPen(QPen(Q(gridColor_), 0));
@@ -1456,6 +1452,7 @@ void LMyFFTDrawPhase::DrawTicks()
         return;
     const int W = plotPage.Width();
     const int H = plotPage.Height();
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     p.setPen(QPen(Q(axisColor_), 0));
     if (showHorzTicks_ && horzTickLength_ > 0) {
@@ -1484,6 +1481,7 @@ void LMyFFTDrawPhase::DrawAxis()
         return;
     const int W = plotPage.Width();
     const int H = plotPage.Height();
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     p.setPen(QPen(Q(axisColor_), 0));
     p.setBrush(Q(axisColor_));
@@ -1712,6 +1710,7 @@ void LMyFFTDrawPhase::DrawOnePlot(const TPlotListMember& member)
 {
     if (!Visible() || plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintPlot(p, member);
 }
@@ -1766,8 +1765,8 @@ void LMyFFTDrawPhase::PaintPlot(QPainter& p, const TPlotListMember& m)
     auto at = [&](int i) {
         const double x = m.x[std::size_t(i)];
         const double y = m.y[std::size_t(i)];
-        return QPointF(HoldPixel(linX ? (x - xMin_) * kx : FFTScreenX(x), kPixelLimit),
-                       HoldPixel(linY ? H - (y - yMin_) * ky : FFTScreenY(y), kPixelLimit));
+        return QPointF(HoldPixel(linX ? (x - xMin_) * kx : FFTScreenX(x)),
+                       HoldPixel(linY ? H - (y - yMin_) * ky : FFTScreenY(y)));
     };
     seg.push_back(at(0));
     QPoint lastSquare(kPixelLimit, kPixelLimit);
@@ -1872,6 +1871,7 @@ void LMyFFTDrawPhase::DrawBlock(double y, double x, LRgb colour, int n, bool hid
     markerHidden[i] = hidden;
     if (hidden || plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintBlock(p, n, 1);
 }
@@ -1951,6 +1951,7 @@ void LMyFFTDrawPhase::BlockPaint()
 {
     if (plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     for (int n = 0; n < kMarkerSlots; ++n) {
         if (!markerHidden[std::size_t(n)])
@@ -1968,10 +1969,9 @@ std::vector<LMyFFTDrawPhase::ParamText> LMyFFTDrawPhase::ParamTexts(int displayT
     const double sx = ScreenX(x);
     const double sy = ScreenY(gain);
     const int tx = TruncPixel(sx - 20);
-    const QString qText = QStringLiteral("Q:") + LFormatFixed(q, 4, 2);
-    const QString fText = freq < 1000.0f ? LFormatFixed(freq, 4, 1) + QStringLiteral("Hz")
-                                         : LFormatFixed(double(freq) / 1000.0, 4, 2) + QStringLiteral("KHz");
-    const QString gText = LFormatFixed(gain, 4, 1) + QStringLiteral("dB");
+    const QString qText = QString::fromStdString("Q:" + band_text::FixedText(q, 2, 4));
+    const QString fText = QString::fromStdString(band_text::FrequencyText(freq));
+    const QString gText = QString::fromStdString(band_text::FixedText(gain, 1, 4) + "dB");
     const bool above = gain <= 0;
     auto at = [&](double below, double overAbove) { return QPoint(tx, TruncPixel(above ? sy - overAbove : sy + below)); };
     switch (displayType) {
@@ -2025,6 +2025,7 @@ void LMyFFTDrawPhase::ShowParam(int displayType, double gain, double x, float fr
 {
     if (plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintParam(p, displayType, gain, x, freq, q, colour);
 }
@@ -2039,8 +2040,8 @@ QPainterPath LMyFFTDrawPhase::FillPath(const double* curve, int count, bool with
     const double H = plotPage.Height();
     std::vector<QPointF> pts(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        pts[std::size_t(i)] = QPointF(HoldPixel(W * SafeRatio(i - xMin_, XSpan()), kPixelLimit),
-                                      HoldPixel(H - H * SafeRatio(curve[i] - yMin_, YSpan()), kPixelLimit));
+        pts[std::size_t(i)] = QPointF(HoldPixel(W * SafeRatio(i - xMin_, XSpan())),
+                                      HoldPixel(H - H * SafeRatio(curve[i] - yMin_, YSpan())));
     }
     std::vector<QPointF> reduced;
     std::vector<QPointF> simple;
@@ -2107,6 +2108,7 @@ void LMyFFTDrawPhase::DrawCurveFill(int, const double* curve, int count)
         std::copy(curve, curve + count, fillCurve.begin());
     if (plotPage.Empty() || curve == nullptr)
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintFill(p, curve, count, true);
 }
@@ -2115,6 +2117,7 @@ void LMyFFTDrawPhase::CuveDisplayPaint()
 {
     if (!curveDisplay || plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintParam(p, paramType, paramGain, paramX, paramFreq, paramQ, paramColor);
     PaintFill(p, fillCurve.data(), kFillPoints, false);
@@ -2135,6 +2138,7 @@ void LMyFFTDrawPhase::DrawTextA(int x, int y, int size, LRgb colour, const QStri
     plotPage.font.pixelHeight = PointsToPixels(size);
     if (plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintText(p);
 }
@@ -2153,6 +2157,7 @@ void LMyFFTDrawPhase::TextPaint()
 {
     if (plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintText(p);
 }
@@ -2165,6 +2170,7 @@ void LMyFFTDrawPhase::DrawLine(double x, LRgb colour, bool box)
     lineVisible = true;
     if (plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintLine(p, Qt::DashLine);
 }
@@ -2188,6 +2194,7 @@ void LMyFFTDrawPhase::LinePaint()
 {
     if (!lineVisible || plotPage.Empty())
         return;
+    PlotPageDrawn();
     QPainter p(&plotPage.bitmap);
     PaintLine(p, Qt::DotLine);
 }
@@ -2407,8 +2414,11 @@ void LMyFFTDrawPhase::paintEvent(QPaintEvent*)
             lastWidth = width();
             lastHeight = height();
             ResizePaintPage();
-            Redraw();
         }
+        if (redrawPending_)
+            RedrawAll();
+        else if (plotPageOffScreen_)
+            UpdatePaintPage(plotPage);
         QPainter p(this);
         if (!screen_.isNull())
             p.drawImage(0, 0, screen_);

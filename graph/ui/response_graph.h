@@ -8,10 +8,18 @@
 // UpdatePaintPage copies a finished page onto the control's screen image,
 // which paintEvent shows. The markers, marker line, free text, parameter
 // text and band fill go over the plot page's copy at every update of the
-// plot page, so that they stay on top of the curves. The x axis is measured
-// in points (bins) of a logarithmic frequency grid of 256 * 2^k points, so
-// that a curve computed on that grid is drawn with x = point index; the y
-// axis is linear (dB, or phase in units of 10 degrees).
+// plot page, so that they stay on top of the curves.
+//
+// A paint brings the screen image up to date first: after a new layout (a
+// new size, or a label, title or font setting) it clears it and redraws
+// everything; after a change of the plot page that was not copied yet it
+// copies the plot page; otherwise it shows the image as it is, so that a
+// drag costs one redraw per mouse move.
+//
+// The x axis is measured in points (bins) of a logarithmic frequency grid
+// of 256 * 2^k points, so that a curve computed on that grid is drawn with
+// x = point index; the y axis is linear (dB, or phase in units of 10
+// degrees).
 //
 // Pixel positions computed from values are truncated toward zero and held to
 // +-kPixelLimit; curves and the band fill are drawn anti-aliased at their
@@ -67,8 +75,6 @@ TShiftState LShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butt
 // have `digits` decimals and fall back to the exponent form when the
 // integer part has more than `precision` digits.
 QString LFloatToStrF(double value, TStringFloatFormat format, int precision, int digits);
-// printf's "%W.Pf" of a value in the C locale.
-QString LFormatFixed(double value, int width, int precision);
 
 // A font of the graph's pages: family (empty: the application's), character
 // height in pixels, colour.
@@ -320,6 +326,12 @@ public:
     double FFTScreenY(double v) const { return ScreenY(v); }
     double PlotX(int px) const; // control pixels -> value
     double PlotY(int py) const;
+    // Where the plot area lies on the control (its size is GetPlotWidth and
+    // GetPlotHeight): a mouse position minus this origin is a position on
+    // the plot page, as ScreenX/ScreenY and GetBlockPos give them. The
+    // origin follows the label fonts and titles; windows take it from here.
+    int PlotLeft() const { return plotPage.destRect.left(); }
+    int PlotTop() const { return plotPage.destRect.top(); }
     // A screen position truncated toward zero and held to +-kPixelLimit
     // (a value that is not a number counts as far left or above).
     static int TruncPixel(double v);
@@ -359,7 +371,8 @@ public:
     void DrawBlock(double y, double x, LRgb colour, int n, bool hidden, int kind) override;
     void SetBlockParameter(int n, double freq, double gain, double q, int type) override;
     void SetBlockPosition(double screenX, double screenY, int n);
-    // Position of slot n (held to 0..49) in plot-page pixels.
+    // Position of slot n (held to 0..49) in plot-page pixels (add PlotLeft
+    // and PlotTop for control pixels).
     QPoint GetBlockPos(int n) const;
     void BlockPaint();
 
@@ -544,6 +557,14 @@ private:
     bool rectZooming_ = false;
     std::unique_ptr<QRect> dragRect_;
 
+    // Marks the plot page as drawn on since its last copy to the screen
+    // image: the next paint copies it.
+    void PlotPageDrawn();
+    // Clears the screen image and draws every page again.
+    void RedrawAll();
+
     QImage screen_;
     bool inPaint_ = false;
+    bool redrawPending_ = true;     // the layout changed: the next paint redraws everything
+    bool plotPageOffScreen_ = false; // the next paint copies the plot page
 };

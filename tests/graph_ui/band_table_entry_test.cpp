@@ -1,7 +1,7 @@
 // The user's side of the band tables: typed entry per member (accepted,
 // snapped, limited, refused), the up-downs, and the order of the current
 // row and OnChange around each user edit.
-#include "band_table_members.h"
+#include "band_table_test_members.h"
 #include "combo_box.h"
 #include "edit.h"
 #include "form.h"
@@ -19,31 +19,9 @@
 
 namespace {
 
-enum class Member { Allpass, Type8, Gain, HpLp, Plain };
-
-std::unique_ptr<LBandTable> Make(Member m)
-{
-    switch (m) {
-    case Member::Allpass: return std::make_unique<TMyPEQAllpass>();
-    case Member::Type8: return std::make_unique<TMyPEQType8>();
-    case Member::Gain: return std::make_unique<TMyPEQGain>();
-    case Member::HpLp: return std::make_unique<TMyPEQHpLp>();
-    case Member::Plain: return std::make_unique<TMyPEQ>();
-    }
-    return nullptr;
-}
-
-const char* Name(Member m)
-{
-    switch (m) {
-    case Member::Allpass: return "TMyPEQAllpass";
-    case Member::Type8: return "TMyPEQType8";
-    case Member::Gain: return "TMyPEQGain";
-    case Member::HpLp: return "TMyPEQHpLp";
-    case Member::Plain: return "TMyPEQ";
-    }
-    return "";
-}
+using band_table_test::Make;
+using band_table_test::Member;
+using band_table_test::Name;
 
 void TypeInto(LEdit* edit, const QString& text)
 {

@@ -11,7 +11,9 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,27 +142,62 @@ TEST_F(BandTableLayout, ThePlainTableHasItsOwnLayout)
     EXPECT_EQ(full.GainUpDown(14)->height(), 21);
 }
 
+// A table smaller than its margins still lays out by its formulas: row
+// heights and tops may come out negative, sizes below zero become empty,
+// the rows not in use are hidden, and a second call moves nothing.
 TEST_F(BandTableLayout, TablesSmallerThanTheirMarginsStillLayOut)
 {
     const QSize sizes[] = {{0, 0}, {30, 20}, {60, 31}, {67, 500}};
+    constexpr int kRows = 3;
     for (const QSize& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const int W = size.width();
+        const int H = size.height();
         std::vector<std::unique_ptr<LBandTable>> tables;
         tables.push_back(std::make_unique<TMyPEQAllpass>());
         tables.push_back(std::make_unique<TMyPEQHpLp>());
         tables.push_back(std::make_unique<TMyPEQ>());
         for (auto& table : tables) {
-            table->SetChannelNumber(table->RowCount());
+            SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H) + " " + table->metaObject()->className());
+            const bool plain = table->BypassCheck(0) != nullptr;
+            table->SetChannelNumber(kRows);
+            table->SetTypeValue(0, 2);
             table->resize(size);
             table->RePaint();
-            table->RePaint();
-            for (int r = 0; r < table->RowCount(); ++r) {
-                for (QWidget* w : std::initializer_list<QWidget*>{table->FrequencyEdit(r), table->TypeList(r),
-                                                                  table->GainUpDown(r)}) {
-                    EXPECT_GE(w->width(), 0);
-                    EXPECT_GE(w->height(), 0);
+            EXPECT_EQ(table->GetTypeValue(0), 0); // the layout ran
+
+            const int w = plain ? (W - 84) / 5 : (W - 68) / 5;
+            const int h = plain ? (H - kRows - 30) / (kRows + 1) : (H - 15 - 16) / kRows;
+            std::vector<QRect> placed;
+            for (int r = 0; r < kRows; ++r) {
+                SCOPED_TRACE(r);
+                const int top = plain ? (r + 1) * h + 2 * r + 17 : 15 + h * r + 8;
+                EXPECT_EQ(table->NumberLabel(r)->y(), top);
+                const QRect freq = Geo(table->FrequencyEdit(r));
+                EXPECT_EQ(freq.topLeft(), QPoint(40, plain ? top : top - 1));
+                EXPECT_EQ(freq.width(), std::max(0, w));
+                EXPECT_EQ(table->TypeList(r)->width(), std::max(0, plain ? w : w + 8));
+                if (plain) {
+                    EXPECT_EQ(freq.height(), std::max(0, h));
+                    EXPECT_EQ(table->NumberLabel(r)->height(), 18); // few rows
+                } else {
+                    EXPECT_EQ(table->BypassButton(r)->width(), std::max(0, w - 14));
                 }
+                EXPECT_FALSE(table->FrequencyEdit(r)->isHidden());
+                for (QWidget* control : std::initializer_list<QWidget*>{table->NumberLabel(r), table->FrequencyEdit(r),
+                                                                        table->TypeList(r), table->GainUpDown(r)})
+                    placed.push_back(Geo(control));
             }
+            for (int r = kRows; r < table->RowCount(); ++r) {
+                EXPECT_TRUE(table->FrequencyEdit(r)->isHidden()) << r;
+                EXPECT_EQ(table->FrequencyEdit(r)->y(), 10000) << r;
+            }
+            table->RePaint();
+            std::vector<QRect> again;
+            for (int r = 0; r < kRows; ++r)
+                for (QWidget* control : std::initializer_list<QWidget*>{table->NumberLabel(r), table->FrequencyEdit(r),
+                                                                        table->TypeList(r), table->GainUpDown(r)})
+                    again.push_back(Geo(control));
+            EXPECT_EQ(again, placed);
         }
     }
 }

@@ -1,7 +1,7 @@
 // The program's side of the band tables and what tells the five members
 // apart: start state, setters, the highlight, bypass colours, row counts,
 // rows outside the table and the number format under another locale.
-#include "band_table_members.h"
+#include "band_table_test_members.h"
 #include "combo_box.h"
 #include "edit.h"
 #include "filter_tables.h"
@@ -26,33 +26,10 @@
 
 namespace {
 
-enum class Member { Allpass, Type8, Gain, HpLp, Plain };
-
-std::unique_ptr<LBandTable> Make(Member m)
-{
-    switch (m) {
-    case Member::Allpass: return std::make_unique<TMyPEQAllpass>();
-    case Member::Type8: return std::make_unique<TMyPEQType8>();
-    case Member::Gain: return std::make_unique<TMyPEQGain>();
-    case Member::HpLp: return std::make_unique<TMyPEQHpLp>();
-    case Member::Plain: return std::make_unique<TMyPEQ>();
-    }
-    return nullptr;
-}
-
-const char* Name(Member m)
-{
-    switch (m) {
-    case Member::Allpass: return "TMyPEQAllpass";
-    case Member::Type8: return "TMyPEQType8";
-    case Member::Gain: return "TMyPEQGain";
-    case Member::HpLp: return "TMyPEQHpLp";
-    case Member::Plain: return "TMyPEQ";
-    }
-    return "";
-}
-
-constexpr Member kAll[] = {Member::Allpass, Member::Type8, Member::Gain, Member::HpLp, Member::Plain};
+using band_table_test::Make;
+using band_table_test::Member;
+using band_table_test::Name;
+using band_table_test::kAll;
 
 using BandTableMembers = WidgetTest;
 
@@ -210,9 +187,11 @@ TEST_F(BandTableMembers, FrequencySettersSnapToTheGrid)
         {Member::Allpass, 1000.0, "1.00KHz", 1000.0}, {Member::Allpass, 19.686, "19.7Hz", 19.686},
         {Member::Gain, 1000.0, "1.00KHz", 1000.0},    {Member::Gain, 100.0, "99.2Hz", 99.213},
         {Member::HpLp, 1515.72, "1.52KHz", 1515.717}, {Member::Plain, 1000.0001, "1.00KHz", 1000.0},
-        // beyond the grid the row reads the grid's end
-        {Member::Allpass, 30000.0, "20.16KHz", 20158.737}, {Member::HpLp, 30000.0, "20.16KHz", 20158.737},
-        {Member::Allpass, 5.0, "19.7Hz", 19.686},
+        // beyond the grid: the 50-row tables keep the position (their
+        // up-downs are hidden), the 15-row tables limit it to the grid
+        {Member::Allpass, 30000.0, "29.86KHz", 29857.056}, {Member::Gain, 30000.0, "29.86KHz", 29857.056},
+        {Member::HpLp, 30000.0, "20.16KHz", 20158.737},    {Member::Plain, 30000.0, "20.16KHz", 20158.737},
+        {Member::Allpass, 5.0, " 5.0Hz", 5.037},           {Member::HpLp, 5.0, "19.7Hz", 19.686},
         // no logarithm of zero, no NaN or infinity as a position
         {Member::Allpass, 0.0, "19.7Hz", 19.686}, {Member::Type8, -50.0, "19.7Hz", 19.686},
         {Member::Gain, nan, "19.7Hz", 19.686},     {Member::Plain, inf, "20.16KHz", 20158.737},
@@ -224,6 +203,31 @@ TEST_F(BandTableMembers, FrequencySettersSnapToTheGrid)
         EXPECT_EQ(table->FrequencyEdit(6)->text().toStdString(), c.shown);
         EXPECT_NEAR(table->GetFreqValue(6), c.value, 0.001);
     }
+}
+
+// A 50-row table keeps a frequency beyond the grid as long as its up-downs
+// are hidden (as in the EQ windows' band store) and reads it back; the
+// frequency index made of it stays in the grid. A shown up-down limits the
+// position to its range.
+TEST_F(BandTableMembers, AFrequencyBeyondTheGridIsKeptWhileTheUpDownsAreHidden)
+{
+    TMyPEQAllpass table;
+    table.SetFreqValue(0, 30000.0);
+    table.SetEqParamValue(1, 30000.0, 20, 0.0, 0, false);
+    table.SetFreqValue(2, 12.0);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_NEAR(table.GetFreqValue(row), 29857.056, 0.001);
+        EXPECT_EQ(table.FrequencyEdit(row)->text(), "29.86KHz");
+        EXPECT_EQ(MyPeqFreqToIndex(table.GetFreqValue(row), false), band_text::kFreqIndexMax);
+    }
+    EXPECT_NEAR(table.GetFreqValue(2), 1000.0 * std::pow(kFrequencyGridStep, -191), 1e-9);
+    EXPECT_EQ(MyPeqFreqToIndex(table.GetFreqValue(2), false), 0);
+
+    table.SetUpdownVisable(true);
+    table.SetFreqValue(0, 30000.0);
+    EXPECT_NEAR(table.GetFreqValue(0), 20158.737, 0.001);
+    EXPECT_EQ(table.FrequencyUpDown(0)->Position(), band_text::kFreqPositionMax);
 }
 
 TEST_F(BandTableMembers, TheWholeRowSetterRoundsTheGainBySignAndFiresOnce)

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -429,6 +432,132 @@ TEST(GraphPixels, FirstPaintLaysOutAndShowsEverything)
     EXPECT_FALSE(g.Visible());
     g.show();
     EXPECT_TRUE(g.Visible());
+}
+
+// ---------------------------------------------------------------------------
+// What a paint shows after a change.
+
+// The control as a paint shows it.
+QImage Shown(LMyFFTDrawPhase& g)
+{
+    return g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A pixel of what the control shows, given on the plot page.
+QColor ShownAt(const QImage& shown, const LMyFFTDrawPhase& g, QPoint onPage)
+{
+    return shown.pixelColor(onPage + QPoint(g.PlotLeft(), g.PlotTop()));
+}
+
+// The 1 kHz line between two horizontal grid lines, on the plot page.
+QPoint Line1k(const LMyFFTDrawPhase& g)
+{
+    return QPoint(int(g.ScreenX(g.FrequencyToGraphBin(1000))), int(g.ScreenY(1.5)));
+}
+
+// A new layout (from a label, title or font setting) leaves the plot area
+// on the screen: the next paint draws everything again at the new layout.
+TEST(GraphScreen, ALayoutChangeKeepsThePlotAreaOnTheScreen)
+{
+    const LGraphFont font{{}, 13, colors::clYellow, false};
+    const std::vector<std::pair<const char*, std::function<void(LMyFFTDrawPhase&)>>> changes = {
+        {"y title", [](LMyFFTDrawPhase& g) { g.SetYTitle(QStringLiteral("Gain")); }},
+        {"y title shown", [](LMyFFTDrawPhase& g) { g.SetShowYTitle(true); }},
+        {"x labels hidden", [](LMyFFTDrawPhase& g) { g.SetShowXLabel(false); }},
+        {"x label digits", [](LMyFFTDrawPhase& g) { g.SetXLabelDigits(2); }},
+        {"y label", [](LMyFFTDrawPhase& g) { g.SetYLabel(QStringLiteral("\u00b0")); }},
+        {"label font", [&](LMyFFTDrawPhase& g) { g.SetAxisLabelFont(font); }},
+        {"coordinate font", [&](LMyFFTDrawPhase& g) { g.SetMouseCoordFont(font); }},
+    };
+    for (bool autoRedraw : {true, false}) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(name) + (autoRedraw ? "" : ", no automatic redraw"));
+            LMyFFTDrawPhase g;
+            MakeEqGraph(g);
+            ASSERT_EQ(ShownAt(Shown(g), g, Line1k(g)), Q(kAxis));
+            g.SetAutoRedraw(autoRedraw);
+            change(g);
+            // Shown twice: a later paint does not lose it either.
+            for (int paint = 0; paint < 2; ++paint) {
+                const QImage shown = Shown(g);
+                EXPECT_EQ(ShownAt(shown, g, Line1k(g)), Q(kAxis)) << paint;
+                EXPECT_EQ(shown, g.ScreenImage());
+            }
+        }
+    }
+}
+
+// A setter that draws the plot page again reaches the screen at the next
+// paint, before any update of the page.
+TEST(GraphScreen, PlotPageSettersReachTheScreen)
+{
+    constexpr LRgb kOtherGrid{0, 150, 150};
+    constexpr LRgb kOtherAxis{220, 220, 0};
+    struct Case {
+        const char* name;
+        std::function<void(LMyFFTDrawPhase&)> change;
+        std::function<QPoint(const LMyFFTDrawPhase&)> where; // on the plot page
+        LRgb before;
+        LRgb after;
+    };
+    auto x2k = [](const LMyFFTDrawPhase& g) { return int(g.ScreenX(Bin(2000))); };
+    auto x200 = [](const LMyFFTDrawPhase& g) { return int(g.ScreenX(Bin(200))); };
+    auto xFree = [](const LMyFFTDrawPhase& g) { return int(g.ScreenX(Bin(1500))); };
+    auto onCurve = [](const LMyFFTDrawPhase& g) { return QPoint(g.GetPlotWidth() / 2, int(g.ScreenY(7.5))); };
+    auto besideCurve = [](const LMyFFTDrawPhase& g) { return QPoint(g.GetPlotWidth() / 2 + 1, int(g.ScreenY(7.5)) + 5); };
+    const Case cases[] = {
+        {"grid colour", [&](LMyFFTDrawPhase& g) { g.SetGridColor(kOtherGrid); },
+         [&](const LMyFFTDrawPhase& g) { return QPoint(x2k(g), int(g.ScreenY(1.5))); }, kGrid, kOtherGrid},
+        {"no horizontal grid", [](LMyFFTDrawPhase& g) { g.SetShowHorzGrid(false); },
+         [&](const LMyFFTDrawPhase& g) { return QPoint(xFree(g), int(g.ScreenY(-6.0))); }, kGrid, kBack},
+        {"no vertical grid", [](LMyFFTDrawPhase& g) { g.SetShowVertGrid(false); },
+         [&](const LMyFFTDrawPhase& g) { return QPoint(x2k(g), int(g.ScreenY(1.5))); }, kGrid, kBack},
+        {"longer frequency ticks", [](LMyFFTDrawPhase& g) { g.SetVertTickLength(20); },
+         [&](const LMyFFTDrawPhase& g) { return QPoint(x200(g), g.GetPlotHeight() - 10); }, kGrid, kAxis},
+        {"no frequency ticks", [](LMyFFTDrawPhase& g) { g.SetShowVertTicks(false); },
+         [&](const LMyFFTDrawPhase& g) { return QPoint(x200(g), g.GetPlotHeight() - 2); }, kAxis, kGrid},
+        {"level ticks", [](LMyFFTDrawPhase& g) { g.SetHorzTickLength(30); },
+         [](const LMyFFTDrawPhase& g) { return QPoint(20, int(g.ScreenY(-6.0))); }, kGrid, kAxis},
+        {"axis colour", [&](LMyFFTDrawPhase& g) { g.SetAxisColor(kOtherAxis); },
+         [](const LMyFFTDrawPhase& g) { return QPoint(0, int(g.ScreenY(1.5))); }, kAxis, kOtherAxis},
+        {"point size", [](LMyFFTDrawPhase& g) { g.SetPointSize(8); }, besideCurve, kBack, colors::clLime},
+        {"plot style", [](LMyFFTDrawPhase& g) { g.SetPlotStyle(5, 1); }, onCurve, colors::clLime, kBack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LMyFFTDrawPhase g;
+        MakeEqGraph(g);
+        // Point squares filled in their colour along a flat curve.
+        std::vector<double> flat(4096, 7.5);
+        g.FFTDraw(flat.data(), 4096, 1, colors::clLime, 1);
+        g.UpdateCurvePage();
+        ASSERT_EQ(ShownAt(Shown(g), g, c.where(g)), Q(c.before));
+        c.change(g);
+        EXPECT_EQ(ShownAt(Shown(g), g, c.where(g)), Q(c.after));
+    }
+}
+
+// When nothing changed, a paint shows the composed image as it is: a pan
+// costs one redraw per mouse move, and a plain field (which redraws
+// nothing) shows only with the next redraw.
+TEST(GraphScreen, APaintWithoutAChangeShowsTheImageAsItIs)
+{
+    LMyFFTDrawPhase g;
+    MakeEqGraph(g);
+    g.MouseDown1(Qt::LeftButton, LShift::Left, 300, 100);
+    g.MouseMove1(LShift::Left, 340, 100);
+    g.MouseUp1(Qt::LeftButton, 0, 340, 100);
+    const QImage panned = Shown(g);
+    EXPECT_EQ(panned, g.ScreenImage());
+    EXPECT_EQ(ShownAt(panned, g, Line1k(g)), Q(kAxis));
+    const QPoint old1k = Line1k(g);
+
+    g.SampleRate = TSampleRate::n48000; // the grid would move
+    EXPECT_EQ(Shown(g), panned);
+    g.Redraw();
+    const QImage redrawn = Shown(g);
+    EXPECT_NE(Line1k(g).x(), old1k.x());
+    EXPECT_EQ(ShownAt(redrawn, g, Line1k(g)), Q(kAxis));
 }
 
 } // namespace

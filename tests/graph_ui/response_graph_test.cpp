@@ -3,6 +3,7 @@
 #include "response_graph.h"
 
 #include "application.h"
+#include "band_text_rules.h"
 
 #include <QLocale>
 #include <QTest>
@@ -86,13 +87,16 @@ TEST(GraphNumbers, FloatFormats)
               QStringLiteral("-INF"));
 }
 
+// "%4.2f" and "%4.1f" of the parameter texts.
 TEST(GraphNumbers, FixedWidthFormats)
 {
-    EXPECT_EQ(LFormatFixed(2.0, 4, 2), QStringLiteral("2.00"));
-    EXPECT_EQ(LFormatFixed(6.0, 4, 1), QStringLiteral(" 6.0"));
-    EXPECT_EQ(LFormatFixed(-6.0, 4, 1), QStringLiteral("-6.0"));
-    EXPECT_EQ(LFormatFixed(999.0, 4, 1), QStringLiteral("999.0"));
-    EXPECT_EQ(LFormatFixed(1.0, 4, 2), QStringLiteral("1.00"));
+    EXPECT_EQ(band_text::FixedText(2.0, 2, 4), "2.00");
+    EXPECT_EQ(band_text::FixedText(6.0, 1, 4), " 6.0");
+    EXPECT_EQ(band_text::FixedText(-6.0, 1, 4), "-6.0");
+    EXPECT_EQ(band_text::FixedText(999.0, 1, 4), "999.0");
+    EXPECT_EQ(band_text::FixedText(1.0, 2, 4), "1.00");
+    EXPECT_EQ(band_text::FixedText(-std::nan(""), 1, 4), " nan");
+    EXPECT_EQ(band_text::FixedText(-std::numeric_limits<double>::infinity(), 1, 0), "-inf");
 }
 
 // Whatever the user's locale says, numbers are written with ".".
@@ -107,7 +111,7 @@ TEST(GraphNumbers, DecimalPointIsAlwaysAPoint)
     }
     EXPECT_EQ(LFloatToStrF(2.5, TStringFloatFormat::sffGeneral, 5, 4), QStringLiteral("2.5"));
     EXPECT_EQ(LFloatToStrF(1234.5, TStringFloatFormat::sffNumber, 15, 1), QStringLiteral("1,234.5"));
-    EXPECT_EQ(LFormatFixed(1.25, 4, 2), QStringLiteral("1.25"));
+    EXPECT_EQ(band_text::FixedText(1.25, 2, 4), "1.25");
 
     LMyFFTDrawPhase g;
     ApplyEqSettings(g);
@@ -261,6 +265,36 @@ TEST(ResponseGraph, ValueToPixelMapping)
     EXPECT_EQ(LMyFFTDrawPhase::TruncPixel(std::nan("")), -LMyFFTDrawPhase::kPixelLimit);
 }
 
+// A window turns a mouse position into frequency and gain, and finds the
+// marker under the mouse, from the plot area's origin: the values agree
+// with the graph's own mapping whatever the labels and titles take.
+TEST(ResponseGraph, MousePositionsMapThroughThePlotOrigin)
+{
+    LMyFFTDrawPhase g;
+    ApplyEqSettings(g);
+    g.DrawBlock(6.0, FrequencyToBin(2000.0), colors::clRed, 4, false, 1);
+    for (bool yTitle : {false, true}) {
+        SCOPED_TRACE(yTitle ? "with a y title" : "without");
+        g.SetShowYTitle(yTitle);
+        const int W = g.GetPlotWidth();
+        const int H = g.GetPlotHeight();
+        const double x = g.PlotX(g.PlotLeft() + W / 2);
+        const double y = g.PlotY(g.PlotTop() + H / 2);
+        EXPECT_NEAR(g.ScreenX(x), W / 2, 1e-9);
+        EXPECT_NEAR(g.ScreenY(y), H / 2, 1e-9);
+        EXPECT_NEAR(x, g.XMin() + (W / 2) * (g.XMax() - g.XMin()) / W, 1e-9);
+        // The marker's pixel, as a mouse position on the control, reads
+        // back the marker's values to within a pixel.
+        const QPoint at = g.GetBlockPos(4) + QPoint(g.PlotLeft(), g.PlotTop());
+        EXPECT_NEAR(g.PlotX(at.x()), g.markerX[4], (g.XMax() - g.XMin()) / W);
+        EXPECT_NEAR(g.PlotY(at.y()), g.markerY[4], (g.YMax() - g.YMin()) / H);
+    }
+    // The y title moves the plot area right by twice its height.
+    const int withTitle = g.PlotLeft();
+    g.SetShowYTitle(false);
+    EXPECT_EQ(withTitle - g.PlotLeft(), 2 * QFontMetrics(g.AxisTitleFont().ToQFont()).height());
+}
+
 TEST(ResponseGraph, LogMappingTakesNoLogOfZero)
 {
     LMyFFTDrawPhase g;
@@ -331,6 +365,10 @@ TEST(ResponseGraph, LayoutOfTheEqWindowGraph)
     const QRect plot = g.plotPage.destRect;
     EXPECT_EQ(plot.top(), 10); // no plot title
     EXPECT_EQ(plot.right() + 1, 595 - 10);
+    // The origin the windows map mouse positions from.
+    EXPECT_EQ(g.PlotLeft(), plot.left());
+    EXPECT_EQ(g.PlotTop(), 10);
+    EXPECT_EQ(QSize(g.GetPlotWidth(), g.GetPlotHeight()), plot.size());
     const int labelH = QFontMetrics(g.AxisLabelFont().ToQFont()).height();
     EXPECT_EQ(plot.bottom() + 1, int(301 - 1.2 * labelH));
     EXPECT_EQ(g.xLabelPage.destRect, QRect(plot.left(), plot.bottom() + 1, plot.width(), 301 - plot.bottom() - 1));
@@ -343,17 +381,32 @@ TEST(ResponseGraph, LayoutOfTheEqWindowGraph)
     EXPECT_GT(plot.left(), fm.horizontalAdvance(QStringLiteral("+18dB")));
 }
 
-// A graph too small for its margins switches off what takes room and ends
-// with pages that have no area; nothing loops or goes negative.
+// A graph too small for its margins switches off what takes room (the
+// plot title and x labels when the height runs out, the y labels and title
+// when the width does) and starts again; when even then nothing fits, every
+// page is left without area. Whatever is left tiles the control.
 TEST(ResponseGraph, LayoutOfATinyGraphEnds)
 {
-    const QSize sizes[] = {{0, 0}, {1, 1}, {9, 9}, {12, 400}, {40, 12}, {595, 20}, {595, 9}, {30, 301}};
-    for (QSize size : sizes) {
+    struct Case {
+        QSize size;
+        bool plotArea;
+        bool xPagesOn; // plot title, x label and x title
+        bool yPagesOn; // y label and y title
+    };
+    const Case cases[] = {
+        {{0, 0}, false, false, false},  {{1, 1}, false, false, false},   {{9, 9}, false, false, false},
+        {{12, 400}, true, true, false}, {{40, 12}, true, false, false},  {{595, 20}, true, false, true},
+        {{595, 9}, false, false, true}, {{30, 301}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        const int W = c.size.width();
+        const int H = c.size.height();
         LMyFFTDrawPhase g;
         g.SetShowPlotTitle(true);
         g.SetShowXTitle(true);
         g.SetShowYTitle(true);
-        g.resize(size);
+        g.resize(c.size);
         g.ResizePaintPage();
         g.Redraw();
         const double y[] = {1.0, 2.0, 3.0};
@@ -363,30 +416,50 @@ TEST(ResponseGraph, LayoutOfATinyGraphEnds)
         g.DrawCurveFill(0, y, 3);
         g.SetCurveDisplay(true);
         g.UpdateCurvePage();
-        const QImage shown = g.grab().toImage();
-        EXPECT_EQ(shown.size(), size.expandedTo(QSize(0, 0))) << size.width() << "x" << size.height();
+
+        EXPECT_EQ(g.ShowPlotTitle(), c.xPagesOn);
+        EXPECT_EQ(g.ShowXLabel(), c.xPagesOn);
+        EXPECT_EQ(g.ShowXTitle(), c.xPagesOn);
+        EXPECT_EQ(g.ShowYLabel(), c.yPagesOn);
+        EXPECT_EQ(g.ShowYTitle(), c.yPagesOn);
+        EXPECT_EQ(g.plotPage.Empty(), !c.plotArea);
         for (const TPaintPage* page : {&g.plotPage, &g.xLabelPage, &g.yLabelPage, &g.plotTitlePage, &g.xTitlePage,
                                        &g.yTitlePage, &g.marginPage, &g.yTitleScratchPage, &g.coordPage}) {
-            EXPECT_GE(page->Width(), 0);
-            EXPECT_GE(page->Height(), 0);
-            EXPECT_EQ(page->Empty(), page->Width() == 0 || page->Height() == 0);
+            EXPECT_EQ(page->bitmap.size(), page->Empty() ? QSize(0, 0) : page->destRect.size());
+            EXPECT_EQ(page->sourceRect, QRect(QPoint(0, 0), page->destRect.size()));
         }
+        if (c.plotArea) {
+            // Columns: the plot area ends 10 pixels before the right edge,
+            // the margin takes those; without y labels the plot area starts
+            // 30 pixels left of the control.
+            const QRect plot = g.plotPage.destRect;
+            EXPECT_EQ(plot.right() + 1, W - 10);
+            EXPECT_EQ(g.marginPage.destRect, QRect(W - 10, 0, 10, H));
+            if (!c.yPagesOn) {
+                EXPECT_EQ(plot.left(), -30);
+            }
+            // Rows: the plot title (or 10 pixels), the plot area, the x
+            // labels and the x title down to the bottom edge.
+            const int titleH = QFontMetrics(g.PlotTitleFont().ToQFont()).height();
+            EXPECT_EQ(plot.top(), c.xPagesOn ? 2 * titleH : 10);
+            EXPECT_EQ(g.xLabelPage.destRect.top(), plot.bottom() + 1);
+            EXPECT_EQ(g.xTitlePage.destRect.top(), g.xLabelPage.destRect.bottom() + 1);
+            EXPECT_EQ(g.xTitlePage.destRect.bottom() + 1, H);
+            EXPECT_EQ(g.GetBlockPos(0), QPoint(int(g.ScreenX(1.0)), int(g.ScreenY(1.0))));
+        } else {
+            for (const TPaintPage* page : {&g.plotPage, &g.xLabelPage, &g.yLabelPage, &g.plotTitlePage,
+                                           &g.xTitlePage, &g.yTitlePage, &g.marginPage})
+                EXPECT_EQ(page->destRect, QRect());
+        }
+        // The control shows its screen image, whatever is left of it.
+        EXPECT_EQ(g.grab().toImage().convertToFormat(QImage::Format_RGB32), g.ScreenImage());
     }
-    // 595 x 20: no room for the x labels and titles above the 10-pixel top.
+    // 595 x 20: the plot area is what lies between the 10-pixel top and the
+    // bottom edge.
     LMyFFTDrawPhase g;
-    g.SetShowPlotTitle(true);
     g.resize(595, 20);
     g.ResizePaintPage();
-    EXPECT_FALSE(g.ShowXLabel());
-    EXPECT_FALSE(g.ShowPlotTitle());
-    EXPECT_TRUE(g.ShowYLabel());
-    EXPECT_EQ(g.plotPage.destRect.top(), 10);
     EXPECT_EQ(g.GetPlotHeight(), 10);
-    // 595 x 9: no room at all: every page is empty.
-    g.resize(595, 9);
-    g.ResizePaintPage();
-    EXPECT_TRUE(g.plotPage.Empty());
-    EXPECT_TRUE(g.xLabelPage.Empty());
 }
 
 // ---------------------------------------------------------------------------
