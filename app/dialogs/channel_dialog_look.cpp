@@ -1,7 +1,9 @@
 #include "channel_dialog_look.h"
 
+#include "bitmap_button.h"
 #include "combo_box.h"
 #include "control.h"
+#include "dialog_look.h"
 #include "edit.h"
 #include "label.h"
 #include "radio_button.h"
@@ -144,6 +146,16 @@ LLabel* NewLabel(QWidget* parent, const QString& name, const QString& text, int 
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+LBitmapButton* NewExitFooter(QWidget* form)
+{
+    using namespace LDialogLook;
+    auto* footer = new LDialogFooter(form);
+    footer->setGeometry(0, form->height() - kFooterHeight, form->width(), kFooterHeight);
+    LBitmapButton* exit = NewButton(form, QStringLiteral("bnExit"), QStringLiteral("Exit"));
+    PlaceFooterButtons(form, {exit});
+    return exit;
 }
 
 } // namespace LChannelDialogLook

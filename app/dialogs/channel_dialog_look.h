@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class LBitmapButton;
 class LComboBox;
 class LEdit;
 class LLabel;
@@ -32,4 +33,7 @@ LRadioButton* NewRadio(QWidget* parent, const QString& name, int tag);
 // A label that shows its text as it is (never as markup).
 LLabel* NewLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, const QColor& color,
                  bool bold = false);
+// The footer strip along the bottom of a fixed-size dialog with one button,
+// "bnExit" ("Exit"), at its right; returns the button.
+LBitmapButton* NewExitFooter(QWidget* form);
 } // namespace LChannelDialogLook

@@ -50,10 +50,7 @@ TfmCopy::TfmCopy(TfmMainLinks& main) : main_(main)
     cbInDestination->setCurrentIndex(1);
     cbOutDestination->setCurrentIndex(1);
 
-    auto* footer = new LDialogFooter(this);
-    footer->setGeometry(0, kHeight - kFooterHeight, kWidth, kFooterHeight);
-    bnExit = NewButton(this, QStringLiteral("bnExit"), QStringLiteral("Exit"));
-    PlaceFooterButtons(this, {bnExit});
+    bnExit = LChannelDialogLook::NewExitFooter(this);
     bnExit->OnClick = [this](LBitmapButton* sender) { bnExitClick(sender); };
 
     OnShow = [this](LForm* sender) { FormShow(sender); };

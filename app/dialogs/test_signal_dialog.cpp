@@ -72,10 +72,7 @@ TfmTest::TfmTest(TfmMainChannels& main) : main_(main)
                             LChannelDialogLook::kFieldHeight);
     cbSineFreq->OnChange = [this](LComboBox* sender) { cbSineFreqSelect(sender); };
 
-    auto* footer = new LDialogFooter(this);
-    footer->setGeometry(0, kHeight - kFooterHeight, kWidth, kFooterHeight);
-    bnExit = NewButton(this, QStringLiteral("bnExit"), QStringLiteral("Exit"));
-    PlaceFooterButtons(this, {bnExit});
+    bnExit = LChannelDialogLook::NewExitFooter(this);
     bnExit->OnClick = [this](LBitmapButton* sender) { bnExitClick(sender); };
 
     OnShow = [this](LForm* sender) { FormShow(sender); };

@@ -720,22 +720,25 @@ void LBandTable::TouchRow(int row)
     nowIndex_ = row;
 }
 
+void LBandTable::EndEntry(LEdit* edit, int row, bool accepted, const QString& text)
+{
+    edit->setText(text);
+    if (!accepted)
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    TouchRow(row);
+    Change();
+}
+
 void LBandTable::FrequencyEntry(LEdit* edit)
 {
     const int r = LTag(edit);
     if (!ValidRow(r))
         return;
-    Row& row = rows_[static_cast<std::size_t>(r)];
     const band_text::Entry entry = band_text::ReadFrequencyText(edit->text().toStdString(), kind_.dialect);
-    if (entry.accepted) {
-        Store(row, Field::Freq, entry.value - band_text::kFreqIndexOffset);
-        edit->setText(Q(FrequencyText(MyPeqIndexToFreq(entry.value))));
-    } else {
-        edit->setText(Q(FrequencyText(GetFreqValue(r))));
-        edit->setCursorPosition(static_cast<int>(edit->text().size()));
-    }
-    TouchRow(r);
-    Change();
+    if (entry.accepted)
+        Store(rows_[static_cast<std::size_t>(r)], Field::Freq, entry.value - band_text::kFreqIndexOffset);
+    EndEntry(edit, r, entry.accepted,
+             Q(FrequencyText(entry.accepted ? MyPeqIndexToFreq(entry.value) : GetFreqValue(r))));
 }
 
 void LBandTable::QfactorEntry(LEdit* edit)
@@ -743,17 +746,10 @@ void LBandTable::QfactorEntry(LEdit* edit)
     const int r = LTag(edit);
     if (!ValidRow(r))
         return;
-    Row& row = rows_[static_cast<std::size_t>(r)];
     const band_text::Entry entry = band_text::ReadQText(edit->text().toStdString(), kind_.dialect);
-    if (entry.accepted) {
-        Store(row, Field::Q, entry.value);
-        edit->setText(QText(QOf(entry.value)));
-    } else {
-        edit->setText(QText(GetQValue(r)));
-        edit->setCursorPosition(static_cast<int>(edit->text().size()));
-    }
-    TouchRow(r);
-    Change();
+    if (entry.accepted)
+        Store(rows_[static_cast<std::size_t>(r)], Field::Q, entry.value);
+    EndEntry(edit, r, entry.accepted, QText(entry.accepted ? QOf(entry.value) : GetQValue(r)));
 }
 
 void LBandTable::GainEntry(LEdit* edit)
@@ -765,15 +761,9 @@ void LBandTable::GainEntry(LEdit* edit)
     const std::string text = edit->text().toStdString();
     const band_text::Entry entry = kind_.halfDbGain ? band_text::ReadHalfGainText(text, kind_.dialect)
                                                     : band_text::ReadTenthGainText(text);
-    if (entry.accepted) {
+    if (entry.accepted)
         Store(row, Field::Gain, entry.value);
-        edit->setText(GainText(GainOf(entry.value)));
-    } else {
-        edit->setText(GainText(GainOf(row.gainPos)));
-        edit->setCursorPosition(static_cast<int>(edit->text().size()));
-    }
-    TouchRow(r);
-    Change();
+    EndEntry(edit, r, entry.accepted, GainText(GainOf(entry.accepted ? entry.value : row.gainPos)));
 }
 
 // The up-down has already moved one step within its range. It does not take

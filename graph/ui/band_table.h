@@ -247,6 +247,10 @@ private:
     void PaintRowKeys();
 
     void TouchRow(int row);
+    // The end of a typed entry: the field shows `text` (a refused entry's
+    // old value, with the cursor at its end), the row becomes the current
+    // one and OnChange follows.
+    void EndEntry(LEdit* edit, int row, bool accepted, const QString& text);
     void FrequencyEntry(LEdit* edit);
     void QfactorEntry(LEdit* edit);
     void GainEntry(LEdit* edit);

@@ -15,6 +15,8 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Numbers as text, always with "." as the decimal point.
@@ -363,6 +365,23 @@ constexpr int kMaxGridSubdivisions = 1000;
 // The log axes draw at most this many grid lines in all.
 constexpr int kMaxGridLines = 20000;
 
+// The grid values of a log axis from 10^logMin to 10^logMax: each decade's
+// start and n values evenly between it and the next.
+std::vector<double> LogGridValues(double logMin, double logMax, int n)
+{
+    std::vector<double> out;
+    if (!std::isfinite(logMin) || !std::isfinite(logMax))
+        return out;
+    for (double d = std::trunc(std::floor(logMin)); d < logMax && int(out.size()) < kMaxGridLines; d += 1.0) {
+        const double a = std::pow(10.0, d);
+        const double b = std::pow(10.0, d + 1);
+        out.push_back(a);
+        for (int i = 1; i <= n; ++i)
+            out.push_back(a + i * (b - a) / (n + 1));
+    }
+    return out;
+}
+
 // Frequencies of the x labels as log10 values; the first four are drawn on
 // narrow graphs.
 constexpr std::array<double, 10> kXLabelLogs = {1.301029996, 2.0,         3.0,         4.0,         4.301029996,
@@ -627,10 +646,78 @@ void LMyFFTDrawPhase::SetColor(LRgb colour)
 // ---------------------------------------------------------------------------
 // Setters.
 
+namespace {
+
+// A range made fit for a log axis: a range with no positive maximum becomes
+// 1..10, a minimum that is not positive a tenth of the maximum.
+void FitRangeToLog(double& min, double& max)
+{
+    if (max <= 0) {
+        max = 10;
+        min = 1;
+    } else if (min <= 0) {
+        min = max * 0.1;
+    }
+}
+
+// The least and greatest finite value of one coordinate over all curves;
+// -1 and 1 when there is none.
+std::pair<double, double> FiniteExtent(const TPlotListMember* head, std::vector<double> TPlotListMember::*values)
+{
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const TPlotListMember* m = head; m != nullptr; m = m->next.get()) {
+        for (double v : m->*values) {
+            if (!std::isfinite(v))
+                continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    if (lo > hi)
+        return {-1.0, 1.0};
+    return {lo, hi};
+}
+
+} // namespace
+
 void LMyFFTDrawPhase::Change()
 {
     if (OnChange)
         OnChange(this);
+}
+
+void LMyFFTDrawPhase::RedrawPlotsIfAuto()
+{
+    if (autoRedraw_)
+        DrawAllPlots();
+}
+
+void LMyFFTDrawPhase::RedrawPlotsAndLabelsIfAuto()
+{
+    if (autoRedraw_)
+        DrawPlotsAndLabels();
+}
+
+void LMyFFTDrawPhase::RangeChanged()
+{
+    CompareMaxMin();
+    CalculateLogMaxMin();
+    RedrawPlotsAndLabelsIfAuto();
+}
+
+void LMyFFTDrawPhase::LayoutChanged()
+{
+    ResizePaintPage();
+    if (autoRedraw_)
+        Redraw();
+}
+
+void LMyFFTDrawPhase::CurvesReplaced()
+{
+    FindXMaxMin();
+    FindYMaxMin();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetAxisColor(LRgb colour)
@@ -642,57 +729,40 @@ void LMyFFTDrawPhase::SetAxisColor(LRgb colour)
 void LMyFFTDrawPhase::SetAxisStyle(TMyAxisStyle style)
 {
     axisStyle_ = style;
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetYLabelScale(double scale)
 {
     yLabelScale_ = scale;
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetYLabel(const QString& label)
 {
     yLabel_ = label;
     ResizePaintPage();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetXAxisFormat(TMyAxisFormat format)
 {
     xAxisFormat_ = format;
     FindXMaxMin();
-    if (format == TMyAxisFormat::Log) {
-        if (xMax_ <= 0) {
-            xMax_ = 10;
-            xMin_ = 1;
-        } else if (xMin_ <= 0) {
-            xMin_ = xMax_ * 0.1;
-        }
-    }
+    if (format == TMyAxisFormat::Log)
+        FitRangeToLog(xMin_, xMax_);
     CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetYAxisFormat(TMyAxisFormat format)
 {
     yAxisFormat_ = format;
     FindYMaxMin();
-    if (format == TMyAxisFormat::Log) {
-        if (yMax_ <= 0) {
-            yMax_ = 10;
-            yMin_ = 1;
-        } else if (yMin_ <= 0) {
-            yMin_ = yMax_ * 0.1;
-        }
-    }
+    if (format == TMyAxisFormat::Log)
+        FitRangeToLog(yMin_, yMax_);
     CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetXLabelFormat(TStringFloatFormat format)
@@ -734,41 +804,31 @@ void LMyFFTDrawPhase::SetYLabelDigits(int digits)
 void LMyFFTDrawPhase::SetShowXLabel(bool show)
 {
     showXLabel_ = show;
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetShowYLabel(bool show)
 {
     showYLabel_ = show;
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetShowXTitle(bool show)
 {
     showXTitle_ = show;
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetShowYTitle(bool show)
 {
     showYTitle_ = show;
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetShowPlotTitle(bool show)
 {
     showPlotTitle_ = show;
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetShowCoordinates(bool show)
@@ -785,122 +845,98 @@ void LMyFFTDrawPhase::SetYAutoScale(bool on)
 {
     yAutoScale_ = on;
     FindYMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetXAutoScale(bool on)
 {
     xAutoScale_ = on;
     FindXMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetYMax(double v)
 {
     yMax_ = v;
-    CompareMaxMin();
-    CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RangeChanged();
 }
 
 void LMyFFTDrawPhase::SetYMin(double v)
 {
     yMin_ = v;
-    CompareMaxMin();
-    CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RangeChanged();
 }
 
 void LMyFFTDrawPhase::SetXMax(double v)
 {
     xMax_ = v;
-    CompareMaxMin();
-    CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RangeChanged();
 }
 
 void LMyFFTDrawPhase::SetXMin(double v)
 {
     xMin_ = v;
-    CompareMaxMin();
-    CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RangeChanged();
 }
 
 void LMyFFTDrawPhase::SetPointSize(int size)
 {
     pointSize_ = std::clamp(size, 1, 10);
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetShowHorzGrid(bool show)
 {
     showHorzGrid_ = show;
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetShowVertGrid(bool show)
 {
     showVertGrid_ = show;
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetShowHorzTicks(bool show)
 {
     showHorzTicks_ = show;
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetShowVertTicks(bool show)
 {
     showVertTicks_ = show;
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetGridColor(LRgb colour)
 {
     gridColor_ = colour;
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetVertTickLength(int length)
 {
     vertTickLength_ = std::clamp(length, 0, std::max(0, height()));
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetHorzTickLength(int length)
 {
     horzTickLength_ = std::clamp(length, 0, std::max(0, width()));
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetNumHorzGrid(int n)
 {
     numHorzGrid_ = std::max(0, n);
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetNumVertGrid(int n)
 {
     numVertGrid_ = std::max(0, n);
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 void LMyFFTDrawPhase::SetAutoRedraw(bool on)
@@ -936,9 +972,7 @@ void LMyFFTDrawPhase::SetPlotTitleFont(const LGraphFont& font)
 {
     plotTitleFont_ = font;
     plotTitlePage.SetFont(font);
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetAxisTitleFont(const LGraphFont& font)
@@ -946,9 +980,7 @@ void LMyFFTDrawPhase::SetAxisTitleFont(const LGraphFont& font)
     axisTitleFont_ = font;
     xTitlePage.SetFont(font);
     yTitlePage.SetFont(font);
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetAxisLabelFont(const LGraphFont& font)
@@ -956,9 +988,7 @@ void LMyFFTDrawPhase::SetAxisLabelFont(const LGraphFont& font)
     axisLabelFont_ = font;
     xLabelPage.SetFont(font);
     yLabelPage.SetFont(font);
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    LayoutChanged();
 }
 
 void LMyFFTDrawPhase::SetMouseCoordFont(const LGraphFont& font)
@@ -966,8 +996,7 @@ void LMyFFTDrawPhase::SetMouseCoordFont(const LGraphFont& font)
     mouseCoordFont_ = font;
     coordPage.SetFont(font);
     ResizePaintPage();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 // ---------------------------------------------------------------------------
@@ -1085,23 +1114,7 @@ void LMyFFTDrawPhase::FindYMaxMin()
 {
     if (!yAutoScale_)
         return;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (const TPlotListMember* m = plotList->head.get(); m != nullptr; m = m->next.get()) {
-        for (double v : m->y) {
-            if (!std::isfinite(v))
-                continue;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    }
-    if (lo > hi) {
-        yMax_ = 1;
-        yMin_ = -1;
-    } else {
-        yMax_ = hi;
-        yMin_ = lo;
-    }
+    std::tie(yMin_, yMax_) = FiniteExtent(plotList->head.get(), &TPlotListMember::y);
     CompareMaxMin();
     CalculateLogMaxMin();
 }
@@ -1110,23 +1123,7 @@ void LMyFFTDrawPhase::FindXMaxMin()
 {
     if (!xAutoScale_)
         return;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (const TPlotListMember* m = plotList->head.get(); m != nullptr; m = m->next.get()) {
-        for (double v : m->x) {
-            if (!std::isfinite(v))
-                continue;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    }
-    if (lo > hi) {
-        xMax_ = 1;
-        xMin_ = -1;
-    } else {
-        xMax_ = hi;
-        xMin_ = lo;
-    }
+    std::tie(xMin_, xMax_) = FiniteExtent(plotList->head.get(), &TPlotListMember::x);
     CompareMaxMin();
     CalculateLogMaxMin();
 }
@@ -1141,8 +1138,7 @@ void LMyFFTDrawPhase::SetXYMinMax(double xMin, double xMax, double yMin, double 
     CompareMaxMin();
     // The compare may have moved a maximum: the logs follow it.
     CalculateLogMaxMin();
-    if (autoRedraw_)
-        DrawPlotsAndLabels();
+    RedrawPlotsAndLabelsIfAuto();
 }
 
 bool LMyFFTDrawPhase::SetPlotWidth(int w)
@@ -1283,6 +1279,16 @@ void LMyFFTDrawPhase::PlotPageDrawn()
         update(plotPage.destRect);
 }
 
+template <class Paint>
+void LMyFFTDrawPhase::PaintOnPlotPage(Paint paint)
+{
+    if (plotPage.Empty())
+        return;
+    PlotPageDrawn();
+    QPainter p(&plotPage.bitmap);
+    paint(p);
+}
+
 void LMyFFTDrawPhase::RedrawAll()
 {
     redrawPending_ = false;
@@ -1315,36 +1321,36 @@ void LMyFFTDrawPhase::UpdatePaintPage(TPaintPage& page)
         update(page.destRect);
 }
 
+std::vector<TPaintPage*> LMyFFTDrawPhase::ShownTextPages()
+{
+    std::vector<TPaintPage*> out;
+    if (showXLabel_)
+        out.push_back(&xLabelPage);
+    if (showXTitle_)
+        out.push_back(&xTitlePage);
+    if (showYLabel_)
+        out.push_back(&yLabelPage);
+    if (showYTitle_)
+        out.push_back(&yTitlePage);
+    if (showPlotTitle_)
+        out.push_back(&plotTitlePage);
+    return out;
+}
+
 void LMyFFTDrawPhase::RedrawScreen()
 {
-    if (showXLabel_)
-        UpdatePaintPage(xLabelPage);
-    if (showXTitle_)
-        UpdatePaintPage(xTitlePage);
-    if (showYLabel_)
-        UpdatePaintPage(yLabelPage);
-    if (showYTitle_)
-        UpdatePaintPage(yTitlePage);
-    if (showPlotTitle_)
-        UpdatePaintPage(plotTitlePage);
+    for (TPaintPage* page : ShownTextPages())
+        UpdatePaintPage(*page);
     UpdatePaintPage(marginPage);
     UpdatePaintPage(plotPage);
 }
 
 void LMyFFTDrawPhase::ClearPlot()
 {
-    if (showXLabel_)
-        xLabelPage.Fill(color_);
-    if (showXTitle_)
-        xTitlePage.Fill(color_);
-    if (showYLabel_)
-        yLabelPage.Fill(color_);
-    if (showYTitle_) {
-        yTitlePage.Fill(color_);
+    for (TPaintPage* page : ShownTextPages())
+        page->Fill(color_);
+    if (showYTitle_)
         yTitleScratchPage.Fill(color_);
-    }
-    if (showPlotTitle_)
-        plotTitlePage.Fill(color_);
     marginPage.Fill(color_);
     plotPage.Fill(color_);
 }
@@ -1373,16 +1379,7 @@ std::vector<double> LMyFFTDrawPhase::HorzGridValues() const
             out.push_back(yMin_ + i * step);
         return out;
     }
-    if (!std::isfinite(logYMin_) || !std::isfinite(logYMax_))
-        return out;
-    for (double d = std::trunc(std::floor(logYMin_)); d < logYMax_ && int(out.size()) < kMaxGridLines; d += 1.0) {
-        const double a = std::pow(10.0, d);
-        const double b = std::pow(10.0, d + 1);
-        out.push_back(a);
-        for (int i = 1; i <= n; ++i)
-            out.push_back(a + i * (b - a) / (n + 1));
-    }
-    return out;
+    return LogGridValues(logYMin_, logYMax_, n);
 }
 
 std::vector<LMyFFTDrawPhase::VertLine> LMyFFTDrawPhase::VertGridValues() const
@@ -1401,112 +1398,100 @@ std::vector<LMyFFTDrawPhase::VertLine> LMyFFTDrawPhase::VertGridValues() const
         }
         return out;
     }
-    if (!std::isfinite(logXMin_) || !std::isfinite(logXMax_))
-        return out;
-    const int n = std::min(numVertGrid_, kMaxGridSubdivisions);
-    for (double d = std::trunc(std::floor(logXMin_)); d < logXMax_ && int(out.size()) < kMaxGridLines; d += 1.0) {
-        const double a = std::pow(10.0, d);
-        const double b = std::pow(10.0, d + 1);
-        out.push_back({a, false});
-        for (int i = 1; i <= n; ++i)
-            out.push_back({a + i * (b - a) / (n + 1), false});
-    }
+    for (double v : LogGridValues(logXMin_, logXMax_, std::min(numVertGrid_, kMaxGridSubdivisions)))
+        out.push_back({v, false});
     return out;
 }
 
 void LMyFFTDrawPhase::DrawGrid()
 {
-    if (plotPage.Empty())
-        return;
-    const int W = plotPage.Width();
-    const int H = plotPage.Height();
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    if (showHorzGrid_) {
-        p.setPen(QPen(Q(gridColor_), 0));
-        for (double v : HorzGridValues()) {
-            const int y = TruncPixel(ScreenY(v));
-            if (y >= 0 && y < H)
-                p.drawLine(0, y, W - 1, y);
-        }
-    }
-    if (showVertGrid_) {
-        // Decade lines last, so that they lie over the others.
-        const auto lines = VertGridValues();
-        for (int pass = 0; pass < 2; ++pass) {
-            p.setPen(QPen(Q(pass == 1 ? axisColor_ : gridColor_), 0));
-            for (const VertLine& l : lines) {
-                if (l.decade != (pass == 1))
-                    continue;
-                const int x = TruncPixel(ScreenX(l.x));
-                if (x >= 0 && x < W)
-                    p.drawLine(x, 0, x, H - 1);
+    PaintOnPlotPage([this](QPainter& p) {
+        const int W = plotPage.Width();
+        const int H = plotPage.Height();
+        if (showHorzGrid_) {
+            p.setPen(QPen(Q(gridColor_), 0));
+            for (double v : HorzGridValues()) {
+                const int y = TruncPixel(ScreenY(v));
+                if (y >= 0 && y < H)
+                    p.drawLine(0, y, W - 1, y);
             }
         }
-    }
+        if (showVertGrid_) {
+            // Decade lines last, so that they lie over the others.
+            const auto lines = VertGridValues();
+            for (int pass = 0; pass < 2; ++pass) {
+                p.setPen(QPen(Q(pass == 1 ? axisColor_ : gridColor_), 0));
+                for (const VertLine& l : lines) {
+                    if (l.decade != (pass == 1))
+                        continue;
+                    const int x = TruncPixel(ScreenX(l.x));
+                    if (x >= 0 && x < W)
+                        p.drawLine(x, 0, x, H - 1);
+                }
+            }
+        }
+    });
 }
 
 void LMyFFTDrawPhase::DrawTicks()
 {
-    if (plotPage.Empty())
-        return;
-    const int W = plotPage.Width();
-    const int H = plotPage.Height();
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    p.setPen(QPen(Q(axisColor_), 0));
-    if (showHorzTicks_ && horzTickLength_ > 0) {
-        for (double v : HorzGridValues()) {
-            const int y = TruncPixel(ScreenY(v));
-            if (y >= 0 && y < H)
-                p.drawLine(0, y, horzTickLength_ - 1, y);
-        }
-    }
-    if (showVertTicks_) {
-        const int extra = xAxisFormat_ == TMyAxisFormat::Linear ? 2 : 0;
-        const int length = vertTickLength_ + extra;
-        if (length > 0) {
-            for (const VertLine& l : VertGridValues()) {
-                const int x = TruncPixel(ScreenX(l.x));
-                if (x >= 0 && x < W)
-                    p.drawLine(x, H - 1, x, std::max(0, H - length));
+    PaintOnPlotPage([this](QPainter& p) {
+        const int W = plotPage.Width();
+        const int H = plotPage.Height();
+        p.setPen(QPen(Q(axisColor_), 0));
+        if (showHorzTicks_ && horzTickLength_ > 0) {
+            for (double v : HorzGridValues()) {
+                const int y = TruncPixel(ScreenY(v));
+                if (y >= 0 && y < H)
+                    p.drawLine(0, y, horzTickLength_ - 1, y);
             }
         }
-    }
+        if (showVertTicks_) {
+            const int extra = xAxisFormat_ == TMyAxisFormat::Linear ? 2 : 0;
+            const int length = vertTickLength_ + extra;
+            if (length > 0) {
+                for (const VertLine& l : VertGridValues()) {
+                    const int x = TruncPixel(ScreenX(l.x));
+                    if (x >= 0 && x < W)
+                        p.drawLine(x, H - 1, x, std::max(0, H - length));
+                }
+            }
+        }
+    });
 }
 
 void LMyFFTDrawPhase::DrawAxis()
 {
-    if (!Visible() || plotPage.Empty())
+    if (!Visible())
         return;
-    const int W = plotPage.Width();
-    const int H = plotPage.Height();
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    p.setPen(QPen(Q(axisColor_), 0));
-    p.setBrush(Q(axisColor_));
-    const bool box = axisStyle_ == TMyAxisStyle::Box || axisStyle_ == TMyAxisStyle::CenteredBox;
-    const bool centred = axisStyle_ == TMyAxisStyle::Centered || axisStyle_ == TMyAxisStyle::CenteredBox;
-    if (box) {
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(0, 0, W - 1, H - 1);
-    }
-    if (centred) {
-        if (yMax_ != yMin_) {
-            const int y = TruncPixel(ScreenY(0.0));
-            if (y >= 0 && y < H)
-                p.drawLine(0, y, W - 1, y);
+    PaintOnPlotPage([this](QPainter& p) {
+        const int W = plotPage.Width();
+        const int H = plotPage.Height();
+        p.setPen(QPen(Q(axisColor_), 0));
+        p.setBrush(Q(axisColor_));
+        const bool box = axisStyle_ == TMyAxisStyle::Box || axisStyle_ == TMyAxisStyle::CenteredBox;
+        const bool centred = axisStyle_ == TMyAxisStyle::Centered || axisStyle_ == TMyAxisStyle::CenteredBox;
+        if (box) {
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(0, 0, W - 1, H - 1);
         }
-        if (xMax_ != xMin_) {
-            const int x = TruncPixel(ScreenX(0.0));
-            if (x >= 0 && x < W)
-                p.drawLine(x, 0, x, H - 1);
+        if (centred) {
+            if (yMax_ != yMin_) {
+                const int y = TruncPixel(ScreenY(0.0));
+                if (y >= 0 && y < H)
+                    p.drawLine(0, y, W - 1, y);
+            }
+            if (xMax_ != xMin_) {
+                const int x = TruncPixel(ScreenX(0.0));
+                if (x >= 0 && x < W)
+                    p.drawLine(x, 0, x, H - 1);
+            }
         }
-    }
-    if (axisStyle_ == TMyAxisStyle::LB) {
-        p.drawLine(0, 0, 0, H - 1);
-        p.drawLine(0, H - 1, W - 1, H - 1);
-    }
+        if (axisStyle_ == TMyAxisStyle::LB) {
+            p.drawLine(0, 0, 0, H - 1);
+            p.drawLine(0, H - 1, W - 1, H - 1);
+        }
+    });
 }
 
 std::vector<LMyFFTDrawPhase::AxisLabel> LMyFFTDrawPhase::XAxisLabelTexts() const
@@ -1567,32 +1552,29 @@ std::vector<LMyFFTDrawPhase::AxisLabel> LMyFFTDrawPhase::YAxisLabelTexts() const
 
 void LMyFFTDrawPhase::DrawXAxisLabels()
 {
-    if (!showXLabel_ || xLabelPage.Empty())
-        return;
-    xLabelPage.Fill(color_);
-    xLabelPage.SetFont(axisLabelFont_);
-    {
-        QPainter p(&xLabelPage.bitmap);
-        SetPageFont(p, axisLabelFont_);
-        for (const AxisLabel& l : XAxisLabelTexts())
-            TextOut(p, l.at.x(), l.at.y(), l.text);
-    }
-    UpdatePaintPage(xLabelPage);
+    if (showXLabel_)
+        DrawAxisLabels(xLabelPage, &LMyFFTDrawPhase::XAxisLabelTexts);
 }
 
 void LMyFFTDrawPhase::DrawYAxisLabels()
 {
-    if (!showYLabel_ || yLabelPage.Empty())
+    if (showYLabel_)
+        DrawAxisLabels(yLabelPage, &LMyFFTDrawPhase::YAxisLabelTexts);
+}
+
+void LMyFFTDrawPhase::DrawAxisLabels(TPaintPage& page, std::vector<AxisLabel> (LMyFFTDrawPhase::*texts)() const)
+{
+    if (page.Empty())
         return;
-    yLabelPage.Fill(color_);
-    yLabelPage.SetFont(axisLabelFont_);
+    page.Fill(color_);
+    page.SetFont(axisLabelFont_);
     {
-        QPainter p(&yLabelPage.bitmap);
+        QPainter p(&page.bitmap);
         SetPageFont(p, axisLabelFont_);
-        for (const AxisLabel& l : YAxisLabelTexts())
+        for (const AxisLabel& l : (this->*texts)())
             TextOut(p, l.at.x(), l.at.y(), l.text);
     }
-    UpdatePaintPage(yLabelPage);
+    UpdatePaintPage(page);
 }
 
 void LMyFFTDrawPhase::DrawTitles()
@@ -1708,11 +1690,8 @@ bool LMyFFTDrawPhase::RemovePlot(int id)
 
 void LMyFFTDrawPhase::DrawOnePlot(const TPlotListMember& member)
 {
-    if (!Visible() || plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintPlot(p, member);
+    if (Visible())
+        PaintOnPlotPage([&](QPainter& p) { PaintPlot(p, member); });
 }
 
 void LMyFFTDrawPhase::PaintPlot(QPainter& p, const TPlotListMember& m)
@@ -1851,8 +1830,7 @@ void LMyFFTDrawPhase::SetPlotStyle(TMyPlotStyle style, int id)
     if (!plotList->FindPlot(m, id))
         return;
     m->style = style;
-    if (autoRedraw_)
-        DrawAllPlots();
+    RedrawPlotsIfAuto();
 }
 
 // ---------------------------------------------------------------------------
@@ -1869,11 +1847,8 @@ void LMyFFTDrawPhase::DrawBlock(double y, double x, LRgb colour, int n, bool hid
     SetBlockPosition(ScreenX(x), ScreenY(y), n);
     markerKind[i] = kind;
     markerHidden[i] = hidden;
-    if (hidden || plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintBlock(p, n, 1);
+    if (!hidden)
+        PaintOnPlotPage([&](QPainter& p) { PaintBlock(p, n, 1); });
 }
 
 void LMyFFTDrawPhase::SetBlockParameter(int n, double freq, double gain, double q, int type)
@@ -1949,14 +1924,12 @@ void LMyFFTDrawPhase::PaintBlock(QPainter& p, int n, int penWidth)
 
 void LMyFFTDrawPhase::BlockPaint()
 {
-    if (plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    for (int n = 0; n < kMarkerSlots; ++n) {
-        if (!markerHidden[std::size_t(n)])
-            PaintBlock(p, n, 5);
-    }
+    PaintOnPlotPage([this](QPainter& p) {
+        for (int n = 0; n < kMarkerSlots; ++n) {
+            if (!markerHidden[std::size_t(n)])
+                PaintBlock(p, n, 5);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -2023,11 +1996,7 @@ void LMyFFTDrawPhase::DrawParam(int displayType, double gain, double x, float fr
 
 void LMyFFTDrawPhase::ShowParam(int displayType, double gain, double x, float freq, double q, LRgb colour)
 {
-    if (plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintParam(p, displayType, gain, x, freq, q, colour);
+    PaintOnPlotPage([&](QPainter& p) { PaintParam(p, displayType, gain, x, freq, q, colour); });
 }
 
 QPainterPath LMyFFTDrawPhase::FillPath(const double* curve, int count, bool withClosing) const
@@ -2106,21 +2075,18 @@ void LMyFFTDrawPhase::DrawCurveFill(int, const double* curve, int count)
     count = std::clamp(count, 0, kFillPoints);
     if (curve != nullptr)
         std::copy(curve, curve + count, fillCurve.begin());
-    if (plotPage.Empty() || curve == nullptr)
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintFill(p, curve, count, true);
+    if (curve != nullptr)
+        PaintOnPlotPage([&](QPainter& p) { PaintFill(p, curve, count, true); });
 }
 
 void LMyFFTDrawPhase::CuveDisplayPaint()
 {
-    if (!curveDisplay || plotPage.Empty())
+    if (!curveDisplay)
         return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintParam(p, paramType, paramGain, paramX, paramFreq, paramQ, paramColor);
-    PaintFill(p, fillCurve.data(), kFillPoints, false);
+    PaintOnPlotPage([this](QPainter& p) {
+        PaintParam(p, paramType, paramGain, paramX, paramFreq, paramQ, paramColor);
+        PaintFill(p, fillCurve.data(), kFillPoints, false);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -2136,11 +2102,7 @@ void LMyFFTDrawPhase::DrawTextA(int x, int y, int size, LRgb colour, const QStri
     text = s;
     plotPage.font.name = fontName;
     plotPage.font.pixelHeight = PointsToPixels(size);
-    if (plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintText(p);
+    TextPaint();
 }
 
 void LMyFFTDrawPhase::PaintText(QPainter& p)
@@ -2155,11 +2117,7 @@ void LMyFFTDrawPhase::PaintText(QPainter& p)
 
 void LMyFFTDrawPhase::TextPaint()
 {
-    if (plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintText(p);
+    PaintOnPlotPage([this](QPainter& p) { PaintText(p); });
 }
 
 void LMyFFTDrawPhase::DrawLine(double x, LRgb colour, bool box)
@@ -2168,11 +2126,7 @@ void LMyFFTDrawPhase::DrawLine(double x, LRgb colour, bool box)
     lineColor = colour;
     lineBox = box;
     lineVisible = true;
-    if (plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintLine(p, Qt::DashLine);
+    PaintOnPlotPage([this](QPainter& p) { PaintLine(p, Qt::DashLine); });
 }
 
 void LMyFFTDrawPhase::PaintLine(QPainter& p, Qt::PenStyle style)
@@ -2192,11 +2146,8 @@ void LMyFFTDrawPhase::PaintLine(QPainter& p, Qt::PenStyle style)
 
 void LMyFFTDrawPhase::LinePaint()
 {
-    if (!lineVisible || plotPage.Empty())
-        return;
-    PlotPageDrawn();
-    QPainter p(&plotPage.bitmap);
-    PaintLine(p, Qt::DotLine);
+    if (lineVisible)
+        PaintOnPlotPage([this](QPainter& p) { PaintLine(p, Qt::DotLine); });
 }
 
 void LMyFFTDrawPhase::PaintOverlays(QPainter& p)
@@ -2232,32 +2183,20 @@ void LMyFFTDrawPhase::AssignPlot(const LMyFFTDrawPhase& other)
     Initialize();
     plotList = std::make_unique<TPlotList>(other.plotList->head.get());
     AssignPlotProperties(other);
-    FindXMaxMin();
-    FindYMaxMin();
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    CurvesReplaced();
 }
 
 void LMyFFTDrawPhase::AssignPlotData(const LMyFFTDrawPhase& other)
 {
     if (&other != this)
         plotList = std::make_unique<TPlotList>(other.plotList->head.get());
-    FindXMaxMin();
-    FindYMaxMin();
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    CurvesReplaced();
 }
 
 void LMyFFTDrawPhase::AppendPlotData(const LMyFFTDrawPhase& other)
 {
     plotList->AppendList(other.plotList->head.get());
-    FindXMaxMin();
-    FindYMaxMin();
-    ResizePaintPage();
-    if (autoRedraw_)
-        Redraw();
+    CurvesReplaced();
 }
 
 void LMyFFTDrawPhase::AssignPlotProperties(const LMyFFTDrawPhase& o)
@@ -2435,37 +2374,30 @@ void LMyFFTDrawPhase::paintEvent(QPaintEvent*)
     });
 }
 
-void LMyFFTDrawPhase::mousePressEvent(QMouseEvent* event)
+void LMyFFTDrawPhase::ForwardMouse(QMouseEvent* event, const MouseHandler& handler, Qt::MouseButton button)
 {
     const QPoint at = event->position().toPoint();
     const TShiftState shift = LShiftStateOf(event->modifiers(), event->buttons());
     LGuard([&] {
-        if (OnMouseDown)
-            OnMouseDown(this, event->button(), shift, at.x(), at.y());
+        if (handler)
+            handler(this, button, shift, at.x(), at.y());
     });
     event->accept();
+}
+
+void LMyFFTDrawPhase::mousePressEvent(QMouseEvent* event)
+{
+    ForwardMouse(event, OnMouseDown, event->button());
 }
 
 void LMyFFTDrawPhase::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
-    const TShiftState shift = LShiftStateOf(event->modifiers(), event->buttons());
-    LGuard([&] {
-        if (OnMouseMove)
-            OnMouseMove(this, Qt::NoButton, shift, at.x(), at.y());
-    });
-    event->accept();
+    ForwardMouse(event, OnMouseMove, Qt::NoButton);
 }
 
 void LMyFFTDrawPhase::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
-    const TShiftState shift = LShiftStateOf(event->modifiers(), event->buttons());
-    LGuard([&] {
-        if (OnMouseUp)
-            OnMouseUp(this, event->button(), shift, at.x(), at.y());
-    });
-    event->accept();
+    ForwardMouse(event, OnMouseUp, event->button());
 }
 
 void LMyFFTDrawPhase::mouseDoubleClickEvent(QMouseEvent* event)

@@ -482,6 +482,29 @@ private:
     // The overlays drawn at every update of the plot page.
     void PaintOverlays(QPainter& p);
     void PaintPlot(QPainter& p, const TPlotListMember& member);
+    // Calls paint with a painter on the plot page (marked as drawn on),
+    // unless the page has no area.
+    template <class Paint>
+    void PaintOnPlotPage(Paint paint);
+    // The x or y axis labels on their page, unless it has no area.
+    void DrawAxisLabels(TPaintPage& page, std::vector<AxisLabel> (LMyFFTDrawPhase::*texts)() const);
+    // The label and title pages that are switched on.
+    std::vector<TPaintPage*> ShownTextPages();
+
+    // What a setting redraws, with AutoRedraw on.
+    void RedrawPlotsIfAuto();
+    void RedrawPlotsAndLabelsIfAuto();
+    // After a new range: the ranges held apart and their logs, then
+    // RedrawPlotsAndLabelsIfAuto.
+    void RangeChanged();
+    // After a setting that takes room: a new layout, then (AutoRedraw) a
+    // full redraw.
+    void LayoutChanged();
+    // After new curves: the auto-scaled ranges found again, then
+    // LayoutChanged.
+    void CurvesReplaced();
+    // A mouse event passed to its handler, with the keys and buttons held.
+    void ForwardMouse(QMouseEvent* event, const MouseHandler& handler, Qt::MouseButton button);
 
     // Horizontal grid values of the y axis.
     std::vector<double> HorzGridValues() const;

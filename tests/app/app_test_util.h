@@ -3,9 +3,14 @@
 // dialog that the user leaves whenever it opens.
 #pragma once
 
+#include "application.h"
+#include "forms.h"
+#include "hid_backend.h"
 #include "main_window.h"
 #include "network_dialog.h"
 #include "sim_server.h"
+#include "startup.h"
+#include "window_lists.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -35,6 +40,16 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// The application's windows as the start-up makes them, on `bus`, which
+// must live as long as they do; the start-up connect does not run.
+inline void CreateApplicationWindows(LFakeHidBus& bus)
+{
+    LWindowLists::Get().Clear();
+    fmMain = nullptr;
+    CreateWindows(*LApplication::Instance(), &bus);
+    fmMain->tmStartConnect->Stop();
 }
 
 // Connects over TCP to the simulator and waits until the synchronisation

@@ -31,51 +31,18 @@
 #include <string>
 #include <vector>
 
+#include "../dialogs/channel_name_bytes.h"
 #include "app_test_util.h"
+#include "recording_main.h"
 
+using apptest::Frame;
 using apptest::PumpUntil;
+using apptest::RecordingMain;
+using apptest::Suffix;
+using dialogtest::MakeName;
+using dialogtest::Name;
 
 namespace {
-
-// A main window whose commands are recorded instead of reaching a
-// transport, unless `recording` is cleared.
-class RecordingMain : public TfmMain {
-public:
-    using TfmMain::TfmMain;
-    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
-    {
-        if (recording)
-            sent.push_back(cmd);
-        else
-            TfmMain::SendCommand(cmd, noCoalesce, mode);
-    }
-    bool recording = true;
-    std::vector<LCmd> sent;
-};
-
-struct Frame {
-    std::uint8_t code;
-    LBytes data;
-    bool operator==(const Frame&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Frame& f)
-{
-    out << "code 0x" << std::hex << int(f.code) << " [";
-    for (auto b : f.data)
-        out << ' ' << int(b);
-    return out << " ]" << std::dec;
-}
-
-using Name = LUnitControl::ChannelName;
-
-Name MakeName(const std::string& bytes)
-{
-    Name name{};
-    for (std::size_t i = 0; i < name.size() && i < bytes.size(); ++i)
-        name[i] = bytes[i];
-    return name;
-}
 
 Frame NameFrame(int channel, const Name& name)
 {
@@ -86,8 +53,6 @@ Frame NameFrame(int channel, const Name& name)
 }
 
 Frame WorkMode(int source, int index) { return {code::CM_MCS_WORK_MODE, {std::uint8_t(source), std::uint8_t(index)}}; }
-
-QString Suffix(int c) { return c < 4 ? QStringLiteral("In") + QChar(u'A' + c) : QStringLiteral("Out%1").arg(c - 3); }
 
 void Pick(LComboBox* list, int index)
 {
@@ -107,16 +72,11 @@ void LoadImage(LUnitControl& model, const LImageBytes& image)
     }
 }
 
-class ChannelDialogsTest : public ::testing::Test {
+class ChannelDialogsTest : public apptest::RecordingMainTest {
 protected:
     void SetUp() override
     {
-        LWindowLists::Get().Clear();
-        window = std::make_unique<RecordingMain>(&bus);
-        fmMain = window.get();
-        window->FormCreate();
-        window->tmStartConnect->Stop();
-        model = window->unitControl;
+        RecordingMainTest::SetUp();
         nameDialog = std::make_unique<TfmChannelName>(*window);
         nameList = std::make_unique<TfmChNameList>(*window);
         copyDialog = std::make_unique<TfmCopy>(*window);
@@ -131,31 +91,12 @@ protected:
         copyDialog.reset();
         nameList.reset();
         nameDialog.reset();
-        window.reset();
-        fmMain = nullptr;
-        LWindowLists::Get().Clear();
+        RecordingMainTest::TearDown();
     }
 
-    template <class T>
-    T* Control(const QString& name)
-    {
-        T* control = LFindControl<T>(window.get(), name);
-        EXPECT_NE(control, nullptr) << qPrintable(name);
-        return control;
-    }
     QLabel* NameLabel(int c) { return Control<QLabel>(QStringLiteral("lbMatrixChName") + Suffix(c)); }
     QLabel* SourceLabel() { return Control<QLabel>(QStringLiteral("lbInSource")); }
 
-    std::vector<Frame> Sent()
-    {
-        std::vector<Frame> out;
-        for (const LCmd& cmd : window->sent) {
-            EXPECT_EQ(cmd.GetDeviceId(), 1);
-            out.push_back({cmd.GetCode(), cmd.GetData()});
-        }
-        window->sent.clear();
-        return out;
-    }
     // Changes the model as a read from the processor or a file would:
     // without sending.
     void Quietly(const std::function<void()>& change)
@@ -166,9 +107,6 @@ protected:
         window->sent.clear();
     }
 
-    LFakeHidBus bus;
-    std::unique_ptr<RecordingMain> window;
-    LUnitControl* model = nullptr;
     std::unique_ptr<TfmChannelName> nameDialog;
     std::unique_ptr<TfmChNameList> nameList;
     std::unique_ptr<TfmCopy> copyDialog;
@@ -460,10 +398,7 @@ protected:
     static void SetUpTestSuite()
     {
         static LFakeHidBus bus; // lives as long as the application's windows
-        LWindowLists::Get().Clear();
-        fmMain = nullptr;
-        CreateWindows(*LApplication::Instance(), &bus);
-        fmMain->tmStartConnect->Stop();
+        apptest::CreateApplicationWindows(bus);
     }
 
     // Runs `open`, which shows `form` modally; `act` runs while it shows and

@@ -27,73 +27,17 @@
 #include <map>
 
 #include "app_test_util.h"
+#include "recording_main.h"
 
+using apptest::ConnectOnline;
+using apptest::Frame;
 using apptest::PumpUntil;
+using apptest::Suffix;
 
 namespace {
 
-
-// A main window whose commands are recorded instead of reaching a
-// transport: the frame each would hand over, in order.
-class RecordingMain : public TfmMain {
-public:
-    using TfmMain::TfmMain;
-    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
-    {
-        if (recording)
-            sent.push_back(cmd);
-        else
-            TfmMain::SendCommand(cmd, noCoalesce, mode);
-    }
-    bool recording = true;
-    std::vector<LCmd> sent;
-};
-
-struct Frame {
-    std::uint8_t code;
-    LBytes data;
-    bool operator==(const Frame&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Frame& f)
-{
-    out << "code 0x" << std::hex << int(f.code) << " [";
-    for (auto b : f.data)
-        out << ' ' << int(b);
-    return out << " ]" << std::dec;
-}
-
-QString Suffix(int c)
-{
-    return c < 4 ? QStringLiteral("In") + QChar(u'A' + c) : QStringLiteral("Out%1").arg(c - 3);
-}
-
-class StripsTest : public ::testing::Test {
+class StripsTest : public apptest::RecordingMainTest {
 protected:
-    void SetUp() override
-    {
-        LWindowLists::Get().Clear();
-        window = std::make_unique<RecordingMain>(&bus);
-        fmMain = window.get();
-        window->FormCreate();
-        window->tmStartConnect->Stop();
-        model = window->unitControl;
-        window->sent.clear();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        fmMain = nullptr;
-        LWindowLists::Get().Clear();
-    }
-
-    template <class T>
-    T* Control(const QString& name)
-    {
-        T* control = LFindControl<T>(window.get(), name);
-        EXPECT_NE(control, nullptr) << qPrintable(name);
-        return control;
-    }
     LTrackBar* Fader(int c) { return Control<LTrackBar>(QStringLiteral("isGain") + Suffix(c)); }
     LEdit* Edit(int c) { return Control<LEdit>(QStringLiteral("edGain") + Suffix(c)); }
     LBitmapButton* Mute(int c) { return Control<LBitmapButton>(QStringLiteral("rzbMute") + Suffix(c)); }
@@ -101,16 +45,6 @@ protected:
     QLabel* PhaseLabel(int c) { return Control<QLabel>(QStringLiteral("lbShowPhase") + Suffix(c)); }
     LLabel* Block(const char* name) { return Control<LLabel>(QString::fromLatin1(name)); }
 
-    std::vector<Frame> Sent()
-    {
-        std::vector<Frame> out;
-        for (const LCmd& cmd : window->sent) {
-            EXPECT_EQ(cmd.GetDeviceId(), 1);
-            out.push_back({cmd.GetCode(), cmd.GetData()});
-        }
-        window->sent.clear();
-        return out;
-    }
     // Puts a strip's fader somewhere without sending anything.
     void PlaceFader(int c, int position)
     {
@@ -123,10 +57,6 @@ protected:
         Edit(c)->setText(text);
         QTest::keyClick(Edit(c), Qt::Key_Return);
     }
-
-    LFakeHidBus bus;
-    std::unique_ptr<RecordingMain> window;
-    LUnitControl* model = nullptr;
 };
 
 Frame Gain(int channel, int word)
@@ -599,14 +529,6 @@ TEST_F(StripsTest, TheLanguageCaptionsTheStripsAndBlocks)
 }
 
 // ---- Against the processor simulator -----------------------------------------------------
-
-void ConnectOnline(TfmMain& window, sim::LSimServer& server)
-{
-    window.devicePort = server.StartTcp(0);
-    window.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
-    ASSERT_TRUE(PumpUntil([&] { return !window.netProc->IsBusy(); }));
-}
 
 std::size_t CountOtherThanLevels(sim::LSimServer& server)
 {

@@ -25,32 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "channel_name_bytes.h"
+#include "sent_frame.h"
+
+using dialogtest::Frame;
+using dialogtest::MakeName;
+using dialogtest::Name;
+
 namespace {
-
-struct Frame {
-    std::uint8_t code;
-    LBytes data;
-    bool noCoalesce;
-    bool operator==(const Frame&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Frame& f)
-{
-    os << "{0x" << std::hex << int(f.code) << " [";
-    for (auto b : f.data)
-        os << ' ' << int(b);
-    return os << " ] " << std::dec << (f.noCoalesce ? "no-coalesce" : "coalesce") << '}';
-}
-
-using Name = LUnitControl::ChannelName;
-
-Name MakeName(const std::string& bytes)
-{
-    Name name{};
-    for (std::size_t i = 0; i < name.size() && i < bytes.size(); ++i)
-        name[i] = bytes[i];
-    return name;
-}
 
 Frame NameFrame(int channel, const Name& name)
 {

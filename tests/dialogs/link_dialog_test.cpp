@@ -15,22 +15,11 @@
 
 #include <vector>
 
+#include "sent_frame.h"
+
+using dialogtest::Frame;
+
 namespace {
-
-struct Frame {
-    std::uint8_t code;
-    LBytes data;
-    bool noCoalesce;
-    bool operator==(const Frame&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Frame& f)
-{
-    os << "{0x" << std::hex << int(f.code) << " [";
-    for (auto b : f.data)
-        os << ' ' << int(b);
-    return os << " ] " << std::dec << (f.noCoalesce ? "no-coalesce" : "coalesce") << '}';
-}
 
 class FakeLinksMain : public TfmMainLinks, public LUnitHost {
 public:

@@ -13,12 +13,9 @@
 
 #include <cstring>
 
-namespace {
+using fuzz::SameCommand;
 
-bool SameCommand(const LCmd& a, const LCmd& b)
-{
-    return a.GetDeviceId() == b.GetDeviceId() && a.GetCode() == b.GetCode() && a.GetData() == b.GetData();
-}
+namespace {
 
 bool SamePlan(const LDownloadPlan& a, const LDownloadPlan& b)
 {

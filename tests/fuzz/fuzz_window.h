@@ -133,6 +133,12 @@ inline void ResetWindow()
     w.sent.clear();
 }
 
+// The same device ID, code and payload.
+inline bool SameCommand(const LCmd& a, const LCmd& b)
+{
+    return a.GetDeviceId() == b.GetDeviceId() && a.GetCode() == b.GetCode() && a.GetData() == b.GetData();
+}
+
 // A processor reply (device ID in byte 2), framed as the processor frames it.
 inline LBytes ReplyFrame(std::uint8_t code, const LBytes& payload, std::uint8_t deviceId = 1)
 {

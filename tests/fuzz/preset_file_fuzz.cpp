@@ -10,16 +10,13 @@
 
 #include <cstring>
 
+using fuzz::SameCommand;
+
 namespace {
 
 bool HasMagic(const std::uint8_t* data, std::size_t size)
 {
     return size >= kFileMagicSize && std::memcmp(data, kFileMagic.data(), kFileMagicSize) == 0;
-}
-
-bool SameCommand(const LCmd& a, const LCmd& b)
-{
-    return a.GetDeviceId() == b.GetDeviceId() && a.GetCode() == b.GetCode() && a.GetData() == b.GetData();
 }
 
 } // namespace

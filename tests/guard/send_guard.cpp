@@ -319,93 +319,64 @@ int getaddrinfo(const char* node, const char* service, const addrinfo* hints, ad
 
 // ---- Files -------------------------------------------------------------------------------------
 
-#define QK715_OPEN_WRAPPER(name)                                                                                    \
-    int name(const char* path, int flags, ...)                                                                      \
+// The calls that open a file and take a mode after the flags when they may
+// create one; a file opened for writing is recorded.
+#define QK715_OPEN_WRAPPER(name, params, args)                                                                      \
+    int name params                                                                                                 \
     {                                                                                                               \
-        using Fn = int (*)(const char*, int, ...);                                                                  \
+        using Fn = decltype(&name);                                                                                 \
         QK715_NEXT(Fn, #name)                                                                                       \
         mode_t mode = 0;                                                                                            \
         if (TakesMode(flags)) {                                                                                     \
-            va_list args;                                                                                           \
-            va_start(args, flags);                                                                                  \
-            mode = static_cast<mode_t>(va_arg(args, unsigned int));                                                 \
-            va_end(args);                                                                                           \
+            va_list rest;                                                                                           \
+            va_start(rest, flags);                                                                                  \
+            mode = static_cast<mode_t>(va_arg(rest, unsigned int));                                                 \
+            va_end(rest);                                                                                           \
         }                                                                                                           \
-        const int fd = real(path, flags, mode);                                                                     \
+        const int fd = real args;                                                                                   \
         if (fd >= 0 && WriteIntent(flags))                                                                          \
             RecordFile(#name, fd);                                                                                  \
         return fd;                                                                                                  \
     }
 
-QK715_OPEN_WRAPPER(open)
-QK715_OPEN_WRAPPER(open64)
+QK715_OPEN_WRAPPER(open, (const char* path, int flags, ...), (path, flags, mode))
+QK715_OPEN_WRAPPER(open64, (const char* path, int flags, ...), (path, flags, mode))
+QK715_OPEN_WRAPPER(openat, (int dirfd, const char* path, int flags, ...), (dirfd, path, flags, mode))
+QK715_OPEN_WRAPPER(openat64, (int dirfd, const char* path, int flags, ...), (dirfd, path, flags, mode))
 
-#define QK715_OPENAT_WRAPPER(name)                                                                                  \
-    int name(int dirfd, const char* path, int flags, ...)                                                           \
+// The other calls that return a new file descriptor: the file behind it is
+// recorded when `writes` holds.
+#define QK715_FD_WRAPPER(name, params, args, writes)                                                                \
+    int name params                                                                                                 \
     {                                                                                                               \
-        using Fn = int (*)(int, const char*, int, ...);                                                             \
+        using Fn = decltype(&name);                                                                                 \
         QK715_NEXT(Fn, #name)                                                                                       \
-        mode_t mode = 0;                                                                                            \
-        if (TakesMode(flags)) {                                                                                     \
-            va_list args;                                                                                           \
-            va_start(args, flags);                                                                                  \
-            mode = static_cast<mode_t>(va_arg(args, unsigned int));                                                 \
-            va_end(args);                                                                                           \
-        }                                                                                                           \
-        const int fd = real(dirfd, path, flags, mode);                                                              \
-        if (fd >= 0 && WriteIntent(flags))                                                                          \
+        const int fd = real args;                                                                                   \
+        if (fd >= 0 && (writes))                                                                                    \
             RecordFile(#name, fd);                                                                                  \
         return fd;                                                                                                  \
     }
-
-QK715_OPENAT_WRAPPER(openat)
-QK715_OPENAT_WRAPPER(openat64)
 
 // The checked variants a library built with _FORTIFY_SOURCE calls.
-#define QK715_OPEN2_WRAPPER(name)                                                                                   \
-    int name(const char* path, int flags)                                                                           \
-    {                                                                                                               \
-        using Fn = int (*)(const char*, int);                                                                       \
-        QK715_NEXT(Fn, #name)                                                                                       \
-        const int fd = real(path, flags);                                                                           \
-        if (fd >= 0 && WriteIntent(flags))                                                                          \
-            RecordFile(#name, fd);                                                                                  \
-        return fd;                                                                                                  \
-    }
-
 int __open_2(const char* path, int flags);
 int __open64_2(const char* path, int flags);
-QK715_OPEN2_WRAPPER(__open_2)
-QK715_OPEN2_WRAPPER(__open64_2)
-
-#define QK715_OPENAT2_WRAPPER(name)                                                                                 \
-    int name(int dirfd, const char* path, int flags)                                                                \
-    {                                                                                                               \
-        using Fn = int (*)(int, const char*, int);                                                                  \
-        QK715_NEXT(Fn, #name)                                                                                       \
-        const int fd = real(dirfd, path, flags);                                                                    \
-        if (fd >= 0 && WriteIntent(flags))                                                                          \
-            RecordFile(#name, fd);                                                                                  \
-        return fd;                                                                                                  \
-    }
-
 int __openat_2(int dirfd, const char* path, int flags);
 int __openat64_2(int dirfd, const char* path, int flags);
-QK715_OPENAT2_WRAPPER(__openat_2)
-QK715_OPENAT2_WRAPPER(__openat64_2)
+QK715_FD_WRAPPER(__open_2, (const char* path, int flags), (path, flags), WriteIntent(flags))
+QK715_FD_WRAPPER(__open64_2, (const char* path, int flags), (path, flags), WriteIntent(flags))
+QK715_FD_WRAPPER(__openat_2, (int dirfd, const char* path, int flags), (dirfd, path, flags), WriteIntent(flags))
+QK715_FD_WRAPPER(__openat64_2, (int dirfd, const char* path, int flags), (dirfd, path, flags), WriteIntent(flags))
 
-#define QK715_CREAT_WRAPPER(name)                                                                                   \
-    int name(const char* path, mode_t mode)                                                                         \
-    {                                                                                                               \
-        using Fn = int (*)(const char*, mode_t);                                                                    \
-        QK715_NEXT(Fn, #name)                                                                                       \
-        const int fd = real(path, mode);                                                                            \
-        RecordFile(#name, fd);                                                                                      \
-        return fd;                                                                                                  \
-    }
-
-QK715_CREAT_WRAPPER(creat)
-QK715_CREAT_WRAPPER(creat64)
+QK715_FD_WRAPPER(creat, (const char* path, mode_t mode), (path, mode), true)
+QK715_FD_WRAPPER(creat64, (const char* path, mode_t mode), (path, mode), true)
+QK715_FD_WRAPPER(mkstemp, (char* name), (name), true)
+QK715_FD_WRAPPER(mkstemp64, (char* name), (name), true)
+QK715_FD_WRAPPER(mkostemp, (char* name, int flags), (name, flags), true)
+QK715_FD_WRAPPER(mkostemp64, (char* name, int flags), (name, flags), true)
+QK715_FD_WRAPPER(mkstemps, (char* name, int suffix), (name, suffix), true)
+QK715_FD_WRAPPER(mkstemps64, (char* name, int suffix), (name, suffix), true)
+QK715_FD_WRAPPER(mkostemps, (char* name, int suffix, int flags), (name, suffix, flags), true)
+QK715_FD_WRAPPER(mkostemps64, (char* name, int suffix, int flags), (name, suffix, flags), true)
 
 #define QK715_FOPEN_WRAPPER(name)                                                                                   \
     FILE* name(const char* path, const char* mode)                                                                  \
@@ -424,25 +395,6 @@ QK715_CREAT_WRAPPER(creat64)
 
 QK715_FOPEN_WRAPPER(fopen)
 QK715_FOPEN_WRAPPER(fopen64)
-
-#define QK715_MKSTEMP_WRAPPER(name, params, args)                                                                   \
-    int name params                                                                                                 \
-    {                                                                                                               \
-        using Fn = decltype(&name);                                                                                 \
-        QK715_NEXT(Fn, #name)                                                                                       \
-        const int fd = real args;                                                                                   \
-        RecordFile(#name, fd);                                                                                      \
-        return fd;                                                                                                  \
-    }
-
-QK715_MKSTEMP_WRAPPER(mkstemp, (char* name), (name))
-QK715_MKSTEMP_WRAPPER(mkstemp64, (char* name), (name))
-QK715_MKSTEMP_WRAPPER(mkostemp, (char* name, int flags), (name, flags))
-QK715_MKSTEMP_WRAPPER(mkostemp64, (char* name, int flags), (name, flags))
-QK715_MKSTEMP_WRAPPER(mkstemps, (char* name, int suffix), (name, suffix))
-QK715_MKSTEMP_WRAPPER(mkstemps64, (char* name, int suffix), (name, suffix))
-QK715_MKSTEMP_WRAPPER(mkostemps, (char* name, int suffix, int flags), (name, suffix, flags))
-QK715_MKSTEMP_WRAPPER(mkostemps64, (char* name, int suffix, int flags), (name, suffix, flags))
 
 int rename(const char* from, const char* to) noexcept
 {
