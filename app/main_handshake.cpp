@@ -287,9 +287,15 @@ void TfmMain::OnPresetNameReply(const LBytes& data)
 {
     const int index = At(data, 0);
     // Only the name asked for counts: only the 30 presets have names, and
-    // a repeated or late answer neither writes nor asks again.
-    if (index >= kPresetCount || index != expectedNameIndex_)
+    // a repeated or late answer writes nothing. While a name is awaited,
+    // such an answer asks for it again: the transport may have taken the
+    // repeat for the answer to the request, whose own answer then finds
+    // nothing waiting (and is lost for good when it goes astray).
+    if (index >= kPresetCount || index != expectedNameIndex_) {
+        if (expectedNameIndex_ >= 0)
+            RequestPresetName(expectedNameIndex_);
         return;
+    }
     expectedNameIndex_ = -1;
     unitControl->SetPresetListName(index + 1, data);
     if (index + 1 < kPresetCount)
@@ -301,9 +307,13 @@ void TfmMain::OnPresetNameReply(const LBytes& data)
 void TfmMain::OnCurrentBlockReply(const LBytes& data)
 {
     const int block = At(data, 0);
-    // A block other than the one asked for is neither stored nor followed.
-    if (block != expectedCurrentBlock_)
+    // A block other than the one asked for is neither stored nor followed;
+    // while a block is awaited it is asked for again (as a repeated name).
+    if (block != expectedCurrentBlock_) {
+        if (expectedCurrentBlock_ >= 0)
+            RequestCurrentBlock(expectedCurrentBlock_);
         return;
+    }
     expectedCurrentBlock_ = -1;
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     unitControl->ReceiveCurrentBlock(data);

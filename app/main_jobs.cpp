@@ -163,9 +163,13 @@ void TfmMain::OnPresetBlockReply(const LBytes& data)
 {
     const int block = At(data, 0);
     // A block other than the one asked for (a repeat, a late one) neither
-    // stores anything nor moves the upload on.
-    if (block != expectedPresetBlock_)
+    // stores anything nor moves the upload on; while a block is awaited it
+    // is asked for again (as a repeated name).
+    if (block != expectedPresetBlock_) {
+        if (expectedPresetBlock_ >= 0)
+            RequestPresetBlock(expectedPresetBlock_);
         return;
+    }
     expectedPresetBlock_ = -1;
     unitControl->ReceivePresetBlock(uploadSlot, data);
     if (block < kLastBlock) {

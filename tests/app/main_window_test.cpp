@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -346,7 +347,12 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
                 want.emplace_back(code::CM_MCS_READ_PRESET_BLOCK, b);
         }
         want.emplace_back(code::CM_MCS_KEEP_ALIVE, -1);
-        EXPECT_EQ(Sent(local), want);
+        // A repeat that the transport took for the answer to the next
+        // request has that block asked for again, right after it.
+        std::vector<std::pair<int, int>> sent = Sent(local);
+        if (duplicate)
+            sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+        EXPECT_EQ(sent, want);
         for (int p : {2, 5}) {
             const auto& slot = w->unitControl->GetPresetSlot(p); // slot number, then the image
             const auto theirs = local.Processor().Preset(p);
@@ -614,6 +620,57 @@ TEST_F(MainWindowTest, ALostReplyDuringTheSynchronisationIsResent)
     ConnectOnline(*window, server);
     EXPECT_TRUE(window->online);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_PRESET_NAME), 0u); // cleared after the sync
+}
+
+// A reply that comes twice, and then the answer to the next request lost:
+// the transport took the repeat for that answer, so it sends nothing again;
+// the reads ask again for what they still wait for, and end.
+TEST_F(MainWindowTest, ARepeatedReplyFollowedByALostOneDoesNotStallTheReads)
+{
+    const struct {
+        const char* what;
+        int repeated; // replies counted from the connect command's answer
+    } cases[] = {
+        {"preset names", 12},
+        {"image blocks", 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LFakeHidBus bus2;
+        sim::LSimServer sim2;
+        auto w = std::make_unique<TfmMain>(&bus2);
+        fmMain = w.get();
+        w->FormCreate();
+        w->tmStartConnect->Stop();
+        LUnitControl theirs(nullptr);
+        theirs.SetGain(7, 33);
+        sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
+        sim2.Processor().DuplicateReply(c.repeated);
+        sim2.Processor().DropReply(c.repeated + 1);
+        w->devicePort = sim2.StartTcp(0);
+        w->ConnectNet();
+        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 5000));
+        EXPECT_EQ(w->unitControl->GetGain(7), 33);
+        const LImageBytes got = ImageToBytes(w->unitControl->Image());
+        const auto image = sim2.Processor().Image();
+        EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
+        w.reset();
+        sim2.Stop();
+    }
+
+    // The same in the blocks of an upload.
+    sim::LSimImage preset = sim::LSimProcessor::Factory();
+    preset[0] = 0xFF;
+    preset[300] = 0x5A;
+    server.Processor().SetPreset(3, preset);
+    ConnectOnline(*window, server);
+    QSignalSpy finished(window.get(), &TfmMain::UploadFinished);
+    server.Processor().DuplicateReply(8);
+    server.Processor().DropReply(9);
+    ASSERT_TRUE(window->StartUpload());
+    ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }, 5000));
+    const auto& slot = window->unitControl->GetPresetSlot(3);
+    EXPECT_TRUE(std::equal(preset.begin(), preset.end(), slot.begin() + 1));
 }
 
 // The processor stops answering in the middle of the synchronisation: the
@@ -938,10 +995,7 @@ protected:
     static void SetUpTestSuite()
     {
         static LFakeHidBus bus; // lives as long as the application's windows
-        LWindowLists::Get().Clear();
-        fmMain = nullptr;
-        CreateWindows(*LApplication::Instance(), &bus);
-        fmMain->tmStartConnect->Stop();
+        CreateApplicationWindows(bus);
     }
 };
 

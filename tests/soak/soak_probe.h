@@ -1,0 +1,125 @@
+// What the soak watches besides the processor: how long the UI thread takes
+// to turn its event loop, and whether the run is stuck.
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace soak {
+
+using Clock = std::chrono::steady_clock;
+
+// An event-loop latency probe: a thread of its own posts a call to the UI
+// thread every few milliseconds (the next only once the last has arrived)
+// and the UI thread notes how long each took to arrive. A handler that keeps
+// the thread busy, or blocks it, delays the call that long; an idle loop
+// takes it at once, also inside a modal window's nested loop.
+//
+// On a loaded machine the thread also waits for a processor while it could
+// run; the kernel counts that wait (/proc/thread-self/schedstat of the UI
+// thread) and it is taken off each delay: MaxGapMs is what the thread itself
+// spent (running or blocked), MaxRawGapMs the wall-clock delay.
+//
+// Create, start and read it on the UI thread.
+class LUiLatencyProbe : public QObject {
+public:
+    explicit LUiLatencyProbe(int intervalMs = 5);
+    ~LUiLatencyProbe() override;
+
+    void Start();
+    void Stop();
+    // The place the next delays are charged to (session and step).
+    void SetWhere(const std::string& where);
+    // Harness work that is not the editor's: delays meanwhile do not count.
+    void Pause();
+    void Resume();
+
+    double MaxGapMs() const { return maxGapMs_; }
+    double MaxRawGapMs() const { return maxRawGapMs_; }
+    const std::string& MaxGapWhere() const { return maxGapWhere_; }
+    // Every delay above this is noted (with its place) until taken.
+    void SetNoteAbove(double ms) { noteAboveMs_ = ms; }
+    struct Gap {
+        double ms = 0;    // the thread's own time
+        double rawMs = 0; // wall clock
+        double runMs = 0; // of it on a processor
+        std::string where;
+    };
+    std::vector<Gap> TakeNotedGaps();
+    // Calls that have arrived since Start; read by the hang watchdog.
+    std::uint64_t Ticks() const { return ticks_.load(); }
+
+private:
+    void Arrived(Clock::time_point sent);
+    // Nanoseconds the UI thread has run and waited on a run queue so far;
+    // 0 when the kernel does not say.
+    static void SchedStat(std::uint64_t& runNs, std::uint64_t& waitNs);
+
+    const int intervalMs_;
+    std::thread sender_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::atomic<bool> inFlight_{false};
+    std::atomic<std::uint64_t> ticks_{0};
+
+    // UI thread only.
+    bool running_ = false;
+    bool paused_ = false;
+    Clock::time_point resumedAt_{}; // calls sent before it do not count
+    std::uint64_t lastRunNs_ = 0;
+    std::uint64_t lastWaitNs_ = 0;
+    double maxGapMs_ = 0;
+    double maxRawGapMs_ = 0;
+    std::string where_;
+    std::string maxGapWhere_;
+    double noteAboveMs_ = 1e9;
+    std::vector<Gap> noted_;
+};
+
+// A thread that fails the run when the UI thread stops turning (no probe call
+// arrives for `frozenLimit`) or when one step runs past its hard limit. It
+// calls `onHang` with a message naming the step; the default prints the
+// message and aborts the process, so a hang never outlasts the watchdog.
+class LHangWatchdog {
+public:
+    using OnHang = std::function<void(const std::string& message)>;
+
+    LHangWatchdog(const LUiLatencyProbe& probe, std::chrono::milliseconds frozenLimit, OnHang onHang = {});
+    ~LHangWatchdog();
+    LHangWatchdog(const LHangWatchdog&) = delete;
+    LHangWatchdog& operator=(const LHangWatchdog&) = delete;
+
+    // A step begins; it may run for `hardLimit` before the run is failed.
+    void BeginStep(const std::string& name, std::chrono::milliseconds hardLimit);
+    // No step runs (time between steps is bounded by the next one's start).
+    void EndStep();
+    bool Fired() const { return fired_.load(); }
+
+    static void PrintAndAbort(const std::string& message);
+
+private:
+    void Run();
+
+    const LUiLatencyProbe& probe_;
+    const std::chrono::milliseconds frozenLimit_;
+    OnHang onHang_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::string step_;
+    Clock::time_point stepDeadline_ = Clock::time_point::max();
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+} // namespace soak

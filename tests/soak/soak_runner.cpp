@@ -1,0 +1,908 @@
+#include "soak_runner.h"
+
+#include "bitmap_button.h"
+#include "edit.h"
+#include "forms.h"
+#include "information_dialog.h"
+#include "label.h"
+#include "lock_dialogs.h"
+#include "main_window.h"
+#include "network_dialog.h"
+#include "process_dialog.h"
+#include "sim_server.h"
+#include "track_bar.h"
+#include "window_lists.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace soak {
+
+namespace {
+
+// The runner the window lists' refresh hook reports to (the lists outlive it).
+LSoakRunner* g_runner = nullptr;
+std::uint64_t* g_refreshes = nullptr;
+
+constexpr std::chrono::milliseconds kCutTimeout{250};
+
+int Uniform(std::mt19937_64& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+QString Suffix(int c)
+{
+    return c < 4 ? QStringLiteral("In") + QChar(u'A' + c) : QStringLiteral("Out%1").arg(c - 3);
+}
+
+std::string Hex(int v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", v);
+    return buf;
+}
+
+// Where an offset of the parameter image lies, for a failure message.
+std::string DescribeOffset(std::size_t at)
+{
+    namespace img = sim::img;
+    std::ostringstream out;
+    out << "offset " << at << " (";
+    if (at < img::kInputs) {
+        out << (at < img::kPresetName ? "stored flag" : "preset name");
+    } else if (at < img::kOutputs) {
+        const std::size_t c = (at - img::kInputs) / img::kInputSize;
+        out << "input " << char('A' + c) << " record byte " << (at - img::Record(int(c)));
+    } else if (at < img::kInputMute) {
+        const std::size_t c = (at - img::kOutputs) / img::kOutputSize;
+        out << "output " << c + 1 << " record byte " << (at - img::Record(int(c + 4)));
+    } else if (at < img::kBandBypass) {
+        out << "mute words";
+    } else if (at < img::kWorkMode) {
+        out << "band bypass word of channel " << (at - img::kBandBypass) / 2;
+    } else if (at < img::kInputEqBypass) {
+        out << "test signal";
+    } else {
+        out << "EQ bypass words";
+    }
+    out << ")";
+    return out.str();
+}
+
+} // namespace
+
+std::string LSoakReport::Summary() const
+{
+    std::ostringstream out;
+    std::uint64_t total = 0;
+    for (auto n : faults)
+        total += n;
+    out << "soak: " << sessions << " sessions (" << tcpSessions << " TCP, " << serialSessions << " serial) in "
+        << static_cast<int>(seconds + 0.5) << " s\n";
+    out << "soak: faults injected " << total << ":";
+    for (std::size_t k = 0; k < kFaultKinds; ++k)
+        out << ' ' << FaultName(static_cast<LFault>(k)) << ' ' << faults[k];
+    out << "\n";
+    char gap[32];
+    std::snprintf(gap, sizeof gap, "%.1f", maxUiGapMs);
+    char raw[32];
+    std::snprintf(raw, sizeof raw, "%.1f", maxRawUiGapMs);
+    out << "soak: max UI-thread gap " << gap << " ms (" << (maxUiGapWhere.empty() ? "-" : maxUiGapWhere)
+        << "); wall clock with the waits for a busy machine's processors " << raw << " ms\n";
+    out << "soak: links lost " << linkLosses << " (faults, and cables pulled to end " << spoiledStalls
+        << " jobs left waiting by a spoiled reply: another device ID, garbage or split)\n";
+    out << "soak: uploads checked " << uploadsChecked << ", downloads checked " << downloadsChecked
+        << ", images compared before/after the resynchronisation " << imagesComparedBeforeResync << "/"
+        << imagesCompared << "\n";
+    out << "soak: failures " << failures.size() << "\n";
+    for (const LSoakFailure& f : failures)
+        out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
+    return out.str();
+}
+
+LSoakRunner::LSoakRunner(TfmMain& window, sim::LSimServer& server, LSoakOptions options)
+    : w_(window), server_(server), options_(options), faults_(server), files_(std::make_unique<QTemporaryDir>())
+{
+    g_runner = this;
+    g_refreshes = &refreshes_;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        LWindowLists::Get().AddRefresh([] {
+            if (!g_runner || !g_refreshes)
+                return;
+            ++*g_refreshes;
+        });
+    }
+    QObject::connect(&w_, &TfmMain::UploadFinished, &supervisor_, [this] { uploadFinished_ = true; });
+    faults_.OnLog = [this](const std::string& line) { Note(line); };
+    supervisor_.setInterval(5);
+    QObject::connect(&supervisor_, &QTimer::timeout, [this] { Tick(); });
+    w_.askForUploadFile = false; // the runner saves the file itself
+    // The address is the user's: a discovery answer never replaces it.
+    w_.SetDeviceAddress(0x0100007Fu);
+    tcpPort_ = server_.StartTcp(0);
+    ptyPath_ = server_.StartPty();
+}
+
+LSoakRunner::~LSoakRunner()
+{
+    supervisor_.stop();
+    g_runner = nullptr;
+    g_refreshes = nullptr;
+}
+
+LSoakRunner::ms LSoakRunner::Scaled(ms value) const
+{
+    return ms(static_cast<std::int64_t>(static_cast<double>(value.count()) * options_.timeScale));
+}
+
+void LSoakRunner::Note(const std::string& line)
+{
+    const double at = std::chrono::duration<double>(Clock::now() - stepStart_).count();
+    char head[96];
+    std::snprintf(head, sizeof head, "soak: session %d %s +%.2f s: ", session_, step_.c_str(), at);
+    history_.push_back(head + line);
+    if (history_.size() > 40)
+        history_.pop_front();
+    if (!options_.verbose)
+        return;
+    std::printf("%s\n", history_.back().c_str());
+    std::fflush(stdout);
+}
+
+void LSoakRunner::Fail(const std::string& what)
+{
+    report_.failures.push_back({session_, step_, what});
+    std::printf("soak: failure in session %d step %s: %s\n", session_, step_.c_str(), what.c_str());
+    if (!options_.verbose) {
+        // What led there: the last steps, faults and link events.
+        for (const std::string& line : history_)
+            std::printf("soak:   before it: %s\n", line.c_str() + 6);
+        history_.clear();
+    }
+    std::fflush(stdout);
+}
+
+std::string LSoakRunner::JobState() const
+{
+    std::ostringstream out;
+    out << "connected " << w_.connected << ", online " << w_.online << ", job step " << w_.jobStep
+        << ", progress " << (fmProcess && fmProcess->FlowRunning()) << ", link "
+        << (HasTransport() ? (LinkQuiet() ? "idle" : "busy") : "none");
+    return out.str();
+}
+
+bool LSoakRunner::HasTransport() const { return w_.commProc || w_.usbProc || w_.netProc; }
+
+bool LSoakRunner::LinkQuiet() const
+{
+    const LLinkCore* link = w_.commProc ? static_cast<const LLinkCore*>(w_.commProc.get())
+                            : w_.netProc ? static_cast<const LLinkCore*>(w_.netProc.get())
+                                         : static_cast<const LLinkCore*>(w_.usbProc.get());
+    return !link || (!link->IsBusy() && link->QueuedFrames() == 0);
+}
+
+bool LSoakRunner::WaitFor(const std::function<bool()>& done, ms limit, const char* what)
+{
+    const Clock::time_point deadline = Clock::now() + Scaled(limit);
+    while (!done()) {
+        if (stepGivenUp_)
+            return false;
+        if (Clock::now() > deadline) {
+            Note(std::string("gave up waiting for ") + what);
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// ---- The supervisor -----------------------------------------------------------------
+
+void LSoakRunner::Tick()
+{
+    // Nothing may leave a timer's handler.
+    try {
+        const Clock::time_point now = Clock::now();
+        faults_.Tick(now);
+        WatchLink(now);
+        AnswerDialogs(now);
+        WatchStall(now);
+        for (const LUiLatencyProbe::Gap& gap : probe_.TakeNotedGaps()) {
+            char text[128];
+            std::snprintf(text, sizeof text, "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms)", gap.ms,
+                          gap.rawMs, gap.runMs);
+            Note(text);
+        }
+        if (now > stepDeadline_ && !stepGivenUp_)
+            GiveUpStep("did not finish in time");
+    } catch (const std::exception& e) {
+        Fail(std::string("the soak's supervisor failed: ") + e.what());
+    }
+}
+
+void LSoakRunner::WatchLink(Clock::time_point)
+{
+    const bool connected = w_.connected;
+    if (wasConnected_ && !connected) {
+        ++linkEnds_;
+        synced_ = false;
+        awaiting_ = false; // what the step waited for has ended with the link
+        if (expectLinkEnd_) {
+            expectLinkEnd_ = false;
+        } else {
+            ++report_.linkLosses;
+            Note("link lost");
+        }
+    }
+    if (!wasConnected_ && connected)
+        synced_ = false; // a new link: synchronised once its image is read
+    wasConnected_ = connected;
+    // Every read of the whole image ends with the refresh of every window
+    // (the synchronisation, a recall, a resynchronisation).
+    if (refreshes_ != refreshesSeen_) {
+        refreshesSeen_ = refreshes_;
+        if (connected)
+            synced_ = true;
+    }
+    if (!connected)
+        stallCut_ = false; // the cut has done its work
+    if (faults_.LinkCut()) {
+        // The editor notices a dead link only by missing replies; with the
+        // timeouts of a job that takes minutes. It is the same path with a
+        // short timeout, so the soak shortens it while the cut lasts.
+        if (HasTransport()) {
+            if (w_.GetTimeoutOfOpenLink() != int(kCutTimeout.count()))
+                w_.SetLinkTimeout(int(kCutTimeout.count()));
+        } else {
+            faults_.LinkGone();
+        }
+    }
+}
+
+void LSoakRunner::AnswerDialogs(Clock::time_point now)
+{
+    if (fmInformation && fmInformation->isVisible()) {
+        Note("information: " + fmInformation->lbMessage->text().toStdString());
+        fmInformation->Close();
+    }
+    if (fmLockPassWord && fmLockPassWord->isVisible()) {
+        Fail("the unlock prompt came up for a processor that is not locked");
+        fmLockPassWord->Close();
+    }
+    if (!fmNetwork || !fmNetwork->isVisible() || !fmNetwork->btnOK->isEnabled()) {
+        dialogSeen_.reset(); // no dialog, or its search runs
+        return;
+    }
+    if (!dialogSeen_) {
+        dialogSeen_ = now;
+        return;
+    }
+    if (now - *dialogSeen_ < std::chrono::milliseconds(150))
+        return; // a person takes a moment
+    dialogSeen_.reset();
+    if (wantOnline_ && searches_ < 40) {
+        ++searches_;
+        Note("search started in the connect dialog");
+        fmNetwork->btnOK->click();
+    } else {
+        if (wantOnline_)
+            Fail("40 searches did not find the processor");
+        fmNetwork->btnExit->click();
+    }
+}
+
+void LSoakRunner::WatchStall(Clock::time_point now)
+{
+    // A link that is read after connecting waits as a step does, whatever
+    // modal show holds the script meanwhile.
+    const bool waiting = awaiting_ || (wantOnline_ && w_.connected && !synced_);
+    if (!waiting || stallCut_ || stepGivenUp_ || !w_.connected || !HasTransport()) {
+        windowStart_.reset();
+        busySince_.reset();
+        return;
+    }
+    const std::uint64_t replies = server_.Processor().ReplyCount();
+    auto restart = [&] {
+        windowStart_ = now;
+        windowReplies_ = replies;
+    };
+    if (!windowStart_)
+        restart();
+    // Progress: a frame that waits long for its answer (a lost or slow
+    // reply: the resend comes), or a run of answers. A heartbeat is one
+    // quick round trip every two seconds; it keeps the link alive but moves
+    // no job on (except one that waits for any acknowledgement).
+    if (!LinkQuiet()) {
+        if (!busySince_)
+            busySince_ = now;
+        if (now - *busySince_ > std::chrono::milliseconds(200))
+            restart();
+    } else {
+        busySince_.reset();
+    }
+    if (replies > windowReplies_ + 3)
+        restart();
+    if (now - *windowStart_ < Scaled(std::chrono::milliseconds(6000)))
+        return;
+    // Only heartbeats for a while although the step waits for the
+    // processor: a reply the editor waited for was not taken, and no resend
+    // will come.
+    windowStart_.reset();
+    // (The reply went by some time before: a slow or silent phase since
+    // then keeps the window open; every fault of the step counts.)
+    const std::vector<LFault> around = faults_.KindsSince(stepStart_);
+    std::string names;
+    bool spoiled = false;
+    for (LFault kind : around) {
+        names += names.empty() ? "" : ", ";
+        names += FaultName(kind);
+        spoiled = spoiled || LSoakFaults::SpoilsReplies(kind);
+    }
+    if (names.empty())
+        names = "none";
+    if (spoiled) {
+        ++report_.spoiledStalls;
+        Note("job left waiting after a spoiled reply (faults: " + names + "; " + JobState() + "); the cable is pulled");
+    } else {
+        Fail("only heartbeats went over the link for 6 s while the step waited for the processor (faults: " + names +
+             "; " + JobState() + ")");
+    }
+    // Nothing in the editor ends such a wait (the progress window has no
+    // close box, a download keeps the main window disabled): the user
+    // pulls the cable; the editor notices the dead link and the user
+    // connects again.
+    faults_.StopAll();
+    faults_.CutLink();
+    stallCut_ = true;
+}
+
+void LSoakRunner::GiveUpStep(const std::string& why)
+{
+    stepGivenUp_ = true;
+    Fail(why + " (" + JobState() + ")");
+    faults_.StopAll();
+    // End whatever holds the UI thread in a modal show.
+    if (fmProcess && fmProcess->FlowRunning())
+        fmProcess->FinishFlow();
+    if (fmNetwork && fmNetwork->isVisible())
+        fmNetwork->btnExit->click();
+    if (HasTransport() || w_.connected) {
+        expectLinkEnd_ = true;
+        w_.Disconnect();
+    }
+}
+
+// ---- The run --------------------------------------------------------------------------
+
+LSoakReport LSoakRunner::Run()
+{
+    const Clock::time_point start = Clock::now();
+    probe_.Start();
+    if (options_.verbose)
+        probe_.SetNoteAbove(40);
+    watchdog_ = std::make_unique<LHangWatchdog>(probe_, Scaled(std::chrono::seconds(30)));
+    supervisor_.start();
+    wasConnected_ = w_.connected;
+    for (int i = options_.firstSession; i < options_.firstSession + options_.sessions; ++i) {
+        const Clock::time_point sessionStart = Clock::now();
+        RunSession(i);
+        std::uint64_t total = 0;
+        for (auto n : faults_.Counts())
+            total += n;
+        std::printf("soak: session %d (%s) done in %.1f s; faults so far %llu, max UI gap so far %.1f ms, failures %zu\n", i,
+                    serial_ ? "serial" : "TCP",
+                    std::chrono::duration<double>(Clock::now() - sessionStart).count(),
+                    static_cast<unsigned long long>(total), probe_.MaxGapMs(), report_.failures.size());
+        std::fflush(stdout);
+    }
+    supervisor_.stop();
+    watchdog_.reset();
+    probe_.Stop();
+    report_.sessions = options_.sessions;
+    report_.faults = faults_.Counts();
+    report_.maxUiGapMs = probe_.MaxGapMs();
+    report_.maxRawUiGapMs = probe_.MaxRawGapMs();
+    report_.maxUiGapWhere = probe_.MaxGapWhere();
+    report_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (report_.maxUiGapMs > options_.uiGapLimitMs) {
+        session_ = -1;
+        step_ = "-";
+        char text[160];
+        std::snprintf(text, sizeof text, "the UI thread went %.1f ms without turning its event loop (limit %.0f ms) in %s",
+                      report_.maxUiGapMs, options_.uiGapLimitMs, report_.maxUiGapWhere.c_str());
+        Fail(text);
+    }
+    return report_;
+}
+
+void LSoakRunner::Step(const char* name, ms limit, const std::function<void()>& body)
+{
+    step_ = name;
+    stepStart_ = Clock::now();
+    stepDeadline_ = stepStart_ + Scaled(limit);
+    stepGivenUp_ = false;
+    searches_ = 0;
+    awaiting_ = false;
+    const std::string where = "session " + std::to_string(session_) + " " + name;
+    probe_.SetWhere(where);
+    watchdog_->BeginStep(where, Scaled(limit) + Scaled(std::chrono::seconds(60)));
+    Note("begins");
+    try {
+        body();
+    } catch (const std::exception& e) {
+        Fail(std::string("exception: ") + e.what());
+    }
+    awaiting_ = false;
+    stepDeadline_ = Clock::time_point::max();
+    watchdog_->EndStep();
+    Note("ends");
+}
+
+void LSoakRunner::RunSession(int index)
+{
+    session_ = index;
+    const std::uint64_t seed = options_.seed;
+    std::seed_seq scriptSeed{std::uint32_t(seed), std::uint32_t(seed >> 32), std::uint32_t(index), 1u};
+    std::seed_seq faultSeed{std::uint32_t(seed), std::uint32_t(seed >> 32), std::uint32_t(index), 2u};
+    script_.seed(scriptSeed);
+    std::mt19937_64 faultSeeder(faultSeed);
+
+    serial_ = !ptyPath_.empty() && Uniform(script_, 1, 100) <= options_.serialPercent;
+    ++(serial_ ? report_.serialSessions : report_.tcpSessions);
+    // The connect dialog's search finds the processor the way the session
+    // uses: the network at 127.0.0.1 or the pseudo-terminal as the one
+    // serial port.
+    if (serial_) {
+        w_.deviceIp = 0;
+        qputenv("QK715_SERIAL_PORTS", QByteArray::fromStdString(ptyPath_));
+    } else {
+        w_.deviceIp = 0x0100007Fu;
+        w_.devicePort = tcpPort_;
+        qputenv("QK715_SERIAL_PORTS", QByteArray());
+    }
+    server_.Processor().ClearReceived();
+    faults_.Begin(faultSeeder(), serial_, options_.faultOneIn);
+    faults_.SetEnabled(true);
+    wantOnline_ = true;
+
+    const ms stepLimit{90000};
+    const ms transferLimit{240000};
+    struct Plan {
+        const char* name;
+        ms limit;
+        std::function<void()> body;
+    };
+    const std::vector<Plan> underFaults = {
+        {"connect", stepLimit, [this] { EnsureOnline(); }},
+        {"edits", stepLimit, [this] { Edits(Uniform(script_, 40, 120)); }},
+        {"store", stepLimit, [this] { StorePreset(); }},
+        {"recall", stepLimit, [this] { RecallPreset(); }},
+        {"edits", stepLimit, [this] { Edits(Uniform(script_, 40, 120)); }},
+        {"upload", transferLimit, [this] { Upload(); }},
+        {"download", transferLimit, [this] { Download(); }},
+        {"reconnect", stepLimit, [this] { EnsureOnline(); }},
+        {"edits", stepLimit, [this] { Edits(Uniform(script_, 40, 120)); }},
+    };
+    for (const Plan& plan : underFaults) {
+        Step(plan.name, plan.limit, plan.body);
+        if (stepGivenUp_)
+            break; // straight to the end without faults
+    }
+    // The faults stop; the editor must agree with the processor again.
+    faults_.StopAll();
+    Step("settle", stepLimit, [this] { Settle(); });
+    Step("resync", stepLimit, [this] { Resync(); });
+    Step("disconnect", ms(30000), [this] { GoOffline(); });
+}
+
+// ---- Steps ------------------------------------------------------------------------------
+
+bool LSoakRunner::EnsureOnline()
+{
+    wantOnline_ = true;
+    staleOnlineSince_.reset();
+    return WaitFor(
+        [this] {
+            if (w_.connected && synced_)
+                return true;
+            // Offline with no search running: the online key starts one
+            // (the connect dialog shows modally until it ends).
+            auto offlineAndIdle = [this] {
+                return !w_.connected && !HasTransport() && !(fmNetwork && fmNetwork->isVisible());
+            };
+            if (offlineAndIdle() && !w_.online && w_.rzbMenuLink->isEnabled()) {
+                Note("online key");
+                w_.rzbMenuLink->click();
+                return w_.connected && synced_;
+            }
+            const bool idle = offlineAndIdle();
+            // Marked online with no link and no search: the online key would
+            // only send a disconnect to no transport and stay disabled. A
+            // person is stuck there; the soak notes it and searches through
+            // the connect dialog itself.
+            if (idle && w_.online) {
+                if (!staleOnlineSince_)
+                    staleOnlineSince_ = Clock::now();
+                else if (Clock::now() - *staleOnlineSince_ > std::chrono::seconds(3)) {
+                    staleOnlineSince_.reset();
+                    Fail("the editor stays marked online with no link, no search and a disconnecting online key (" +
+                         JobState() + ", online key " + (w_.rzbMenuLink->isEnabled() ? "enabled" : "disabled") + ")");
+                    fmNetwork->SearchAndShow();
+                }
+            } else {
+                staleOnlineSince_.reset();
+            }
+            return w_.connected && synced_;
+        },
+        ms(600000), "the link to be synchronised");
+}
+
+void LSoakRunner::Edits(int count)
+{
+    if (!EnsureOnline())
+        return;
+    for (int i = 0; i < count && w_.connected && !stepGivenUp_; ++i) {
+        const Clock::time_point before = Clock::now();
+        OneEdit();
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+        if (took > 30)
+            Note("an edit took " + std::to_string(int(took)) + " ms: " + lastEdit_);
+        // Fast, as a hand on a control surface: a few milliseconds apart.
+        const auto until = Clock::now() + ms(Uniform(script_, 0, 3));
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        } while (Clock::now() < until);
+    }
+}
+
+void LSoakRunner::OneEdit()
+{
+    LUnitControl& model = *w_.unitControl;
+    const int c = Uniform(script_, 0, 11);
+    const bool input = c < 4;
+    auto find = [this](const QString& name) -> QWidget* {
+        QWidget* control = LFindControl<QWidget>(&w_, name);
+        if (!control)
+            Fail("no control " + name.toStdString());
+        return control;
+    };
+    // Weights: faders and PEQ bands most, the rare link and name edits least.
+    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2};
+    int pick = Uniform(script_, 1, 106);
+    int kind = 0;
+    while (pick > kWeights[kind]) {
+        pick -= kWeights[kind];
+        ++kind;
+    }
+    lastEdit_ = "kind " + std::to_string(kind) + " channel " + std::to_string(c);
+    switch (kind) {
+    case 0: { // a fader step by keyboard
+        static constexpr Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up};
+        if (QWidget* fader = find(QStringLiteral("isGain") + Suffix(c)))
+            QTest::keyClick(fader, keys[Uniform(script_, 0, 4)]);
+        break;
+    }
+    case 1: { // a typed gain
+        if (auto* edit = qobject_cast<LEdit*>(find(QStringLiteral("edGain") + Suffix(c)))) {
+            edit->setText(QString::number(Uniform(script_, -400, 120) / 10.0, 'f', 1));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        break;
+    }
+    case 2:
+        if (auto* key = qobject_cast<LBitmapButton*>(find(QStringLiteral("rzbMute") + Suffix(c))))
+            key->click();
+        break;
+    case 3:
+        if (auto* key = qobject_cast<LBitmapButton*>(find(QStringLiteral("rzbPhase") + Suffix(c))))
+            key->click();
+        break;
+    case 4: { // a routing key
+        const QString name = QStringLiteral("rzbMatrixSelIn") + QChar(u'A' + Uniform(script_, 0, 3)) +
+                             QStringLiteral("Out%1").arg(Uniform(script_, 1, 8));
+        if (auto* key = qobject_cast<LBitmapButton*>(find(name)))
+            key->click();
+        break;
+    }
+    case 5: {
+        LPeqBand band;
+        band.gainCode = std::uint16_t(Uniform(script_, 0, 240));
+        band.freqIndex = std::uint16_t(Uniform(script_, 0, 300));
+        band.qIndex = std::uint8_t(Uniform(script_, 0, 100));
+        band.type = std::uint8_t(Uniform(script_, 0, 6));
+        model.SetPeqBand(c, Uniform(script_, 0, input ? 4 : 6), band, std::uint8_t(Uniform(script_, 0, 3) == 0));
+        break;
+    }
+    case 6:
+    case 7: {
+        LCrossoverParams xo = model.GetCrossoverParams(c);
+        if (kind == 6) {
+            xo.highPassFreq = std::uint16_t(Uniform(script_, 0, 300));
+            xo.highPassType = std::uint8_t(Uniform(script_, 0, 20));
+            model.SetHighPass(c, xo);
+        } else {
+            xo.lowPassFreq = std::uint16_t(Uniform(script_, 0, 300));
+            xo.lowPassType = std::uint8_t(Uniform(script_, 0, 20));
+            model.SetLowPass(c, xo);
+        }
+        break;
+    }
+    case 8: {
+        LGateParams gate;
+        gate.attack = std::uint16_t(Uniform(script_, 0, 998));
+        gate.release = std::uint16_t(Uniform(script_, 9, 2999));
+        gate.hold = std::uint16_t(Uniform(script_, 9, 998));
+        gate.threshold = std::uint16_t(Uniform(script_, 0, 180));
+        model.SetGateParams(c % 4, gate);
+        break;
+    }
+    case 9: {
+        LCompParams comp;
+        comp.ratio = std::uint8_t(Uniform(script_, 0, 15));
+        comp.knee = std::uint8_t(Uniform(script_, 0, 12));
+        comp.attack = std::uint16_t(Uniform(script_, 0, 998));
+        comp.release = std::uint16_t(Uniform(script_, 9, 2999));
+        comp.threshold = std::uint16_t(Uniform(script_, 0, 220));
+        model.SetCompParams(4 + c % 8, comp);
+        break;
+    }
+    case 10:
+        model.SetDelay(c, std::uint16_t(Uniform(script_, 0, input ? 65280 : 32640)));
+        break;
+    case 11: { // a link mask: the channel leads some of its side
+        const int side = input ? 4 : 8;
+        model.SetLinkMask(c, std::uint16_t(Uniform(script_, 0, (1 << side) - 1)));
+        break;
+    }
+    case 12: {
+        LUnitControl::ChannelName name{};
+        const int length = Uniform(script_, 1, 8);
+        for (int i = 0; i < length; ++i)
+            name[std::size_t(i)] = char(Uniform(script_, 'A', 'Z'));
+        w_.SetChannelName(c, name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void LSoakRunner::StorePreset()
+{
+    if (!EnsureOnline())
+        return;
+    std::array<std::uint8_t, kPresetNameSize> name{};
+    for (auto& ch : name)
+        ch = std::uint8_t(Uniform(script_, ' ', 'z'));
+    const int listIndex = Uniform(script_, 0, 2); // U01..U03: the uploads stay short
+    const std::uint64_t ends = linkEnds_;
+    awaiting_ = true;
+    w_.StorePreset(listIndex, name); // modal while the progress shows
+    // (A lost link may have been found again inside that modal show.)
+    WaitFor(
+        [&] {
+            return linkEnds_ != ends || (w_.jobStep == JOB_IDLE && !fmProcess->FlowRunning());
+        },
+        ms(600000), "the store to end");
+}
+
+void LSoakRunner::RecallPreset()
+{
+    if (!EnsureOnline())
+        return;
+    std::vector<int> stored{0}; // F00 is always there
+    for (int p = 1; p <= kPresetCount; ++p)
+        if (w_.unitControl->IsPresetValid(p - 1))
+            stored.push_back(p);
+    const int preset = stored[std::size_t(Uniform(script_, 0, int(stored.size()) - 1))];
+    const std::uint64_t before = refreshes_;
+    const std::uint64_t ends = linkEnds_;
+    awaiting_ = true;
+    w_.RecallPreset(preset); // modal while the progress shows
+    WaitFor(
+        [&] {
+            return linkEnds_ != ends ||
+                   (refreshes_ > before && w_.jobStep == JOB_IDLE && !fmProcess->FlowRunning());
+        },
+        ms(600000), "the recall to end");
+}
+
+void LSoakRunner::Upload()
+{
+    if (!EnsureOnline())
+        return;
+    const int lossesBefore = report_.linkLosses;
+    const std::uint64_t ends = linkEnds_;
+    uploadFinished_ = false;
+    awaiting_ = true;
+    if (!w_.StartUpload()) { // modal while the progress shows
+        Note("no stored preset: nothing to upload");
+        return;
+    }
+    WaitFor([&] { return uploadFinished_ || linkEnds_ != ends; }, ms(600000), "the upload to end");
+    awaiting_ = false;
+    if (!uploadFinished_)
+        return; // the link ended, or a stall was ended by a resynchronisation
+    const QString path = files_->filePath(QStringLiteral("session-%1").arg(session_));
+    if (!w_.SaveDeviceFileAs(path)) {
+        Fail("the device settings file could not be written");
+        return;
+    }
+    deviceFile_ = path + QStringLiteral(".unt");
+    deviceFilePresets_.clear();
+    for (int p = 1; p <= kPresetCount; ++p) {
+        if (!w_.unitControl->IsPresetValid(p - 1))
+            continue;
+        const auto& slot = w_.unitControl->GetPresetSlot(p);
+        deviceFilePresets_.emplace_back(p, std::vector<std::uint8_t>(slot.begin() + 1, slot.begin() + 1 + kImageSize));
+    }
+    deviceFileSystemBlock_.assign(w_.unitControl->SystemBlock().begin(), w_.unitControl->SystemBlock().end());
+    if (report_.linkLosses != lossesBefore || stallCut_)
+        return;
+    // What was read is what the processor holds, byte for byte.
+    ++report_.uploadsChecked;
+    for (const auto& [p, image] : deviceFilePresets_) {
+        const sim::LSimImage theirs = server_.Processor().Preset(p);
+        const auto diff = std::mismatch(image.begin(), image.end(), theirs.begin());
+        if (diff.first != image.end()) {
+            const std::size_t at = std::size_t(diff.first - image.begin());
+            Fail("uploaded preset " + std::to_string(p) + " differs from the processor's at " + DescribeOffset(at) +
+                 ": file " + Hex(*diff.first) + ", processor " + Hex(*diff.second));
+        }
+    }
+    const sim::LSimSystemBlock block = server_.Processor().SystemBlock();
+    if (!std::equal(block.begin(), block.end(), deviceFileSystemBlock_.begin()))
+        Fail("the uploaded system block differs from the processor's");
+}
+
+void LSoakRunner::Download()
+{
+    if (deviceFile_.isEmpty()) {
+        Note("no device settings file yet: nothing to download");
+        return;
+    }
+    if (!EnsureOnline())
+        return;
+    const int lossesBefore = report_.linkLosses;
+    const std::uint64_t ends = linkEnds_;
+    const int resets = server_.Processor().ResetCount();
+    expectLinkEnd_ = true; // the processor restarts: the editor ends the link
+    awaiting_ = true;
+    if (!w_.DownloadDevice(deviceFile_)) {
+        Fail("the device settings file was refused");
+        expectLinkEnd_ = false;
+        return;
+    }
+    const bool done = WaitFor(
+        [&] {
+            return (server_.Processor().ResetCount() > resets && !HasTransport()) || linkEnds_ != ends;
+        },
+        ms(600000), "the download to end");
+    awaiting_ = false;
+    if (server_.Processor().ResetCount() == resets) {
+        // No restart: a link that ended did so by a fault, although
+        // WatchLink took it for the restart's end.
+        if (!expectLinkEnd_)
+            ++report_.linkLosses;
+        expectLinkEnd_ = false;
+        return;
+    }
+    if (!done || report_.linkLosses != lossesBefore || stallCut_)
+        return;
+    ++report_.downloadsChecked;
+    for (const auto& [p, image] : deviceFilePresets_) {
+        const sim::LSimImage theirs = server_.Processor().Preset(p);
+        const auto diff = std::mismatch(image.begin(), image.end(), theirs.begin());
+        if (diff.first != image.end()) {
+            const std::size_t at = std::size_t(diff.first - image.begin());
+            Fail("downloaded preset " + std::to_string(p) + " differs on the processor at " + DescribeOffset(at) +
+                 ": file " + Hex(*diff.first) + ", processor " + Hex(*diff.second));
+        }
+    }
+    // The system block goes back from its byte 1 on.
+    const sim::LSimSystemBlock block = server_.Processor().SystemBlock();
+    if (!std::equal(block.begin() + 1, block.end(), deviceFileSystemBlock_.begin() + 1))
+        Fail("the downloaded system block differs on the processor");
+}
+
+void LSoakRunner::Settle()
+{
+    if (!EnsureOnline())
+        return;
+    // Whatever the last edits queued reaches the processor first. A late
+    // answer of an earlier frame may have been taken for the answer to the
+    // last one, so the link is watched until nothing has moved for a while.
+    std::uint64_t replies = server_.Processor().ReplyCount();
+    Clock::time_point still = Clock::now();
+    WaitFor(
+        [&] {
+            const std::uint64_t now = server_.Processor().ReplyCount();
+            if (now != replies || !LinkQuiet() || w_.jobStep != JOB_IDLE || fmProcess->FlowRunning()) {
+                replies = now;
+                still = Clock::now();
+            }
+            return Clock::now() - still > std::chrono::milliseconds(500);
+        },
+        ms(20000), "the link to fall quiet");
+    // Every edit made since the last synchronisation went over a link that
+    // held (a lost link is followed by a new synchronisation before this),
+    // so the model already holds the processor's image.
+    if (w_.connected && synced_) {
+        ++report_.imagesComparedBeforeResync;
+        CompareImages("before the resynchronisation");
+    }
+}
+
+void LSoakRunner::Resync()
+{
+    if (!EnsureOnline())
+        return;
+    const std::uint64_t before = refreshes_;
+    const std::uint64_t ends = linkEnds_;
+    awaiting_ = true;
+    w_.StartResync(CM_MCS_CMD(w_.GetDeviceId(), code::CM_MCS_KEEP_ALIVE));
+    const bool done = WaitFor(
+        [&] {
+            return linkEnds_ != ends || (refreshes_ > before && w_.jobStep == JOB_IDLE && !fmProcess->FlowRunning());
+        },
+        ms(600000), "the resynchronisation to end");
+    awaiting_ = false;
+    if (!done || linkEnds_ != ends || !w_.connected) {
+        if (!stepGivenUp_)
+            Fail("the resynchronisation did not end although no fault ran (" + JobState() + ")");
+        return;
+    }
+    WaitFor([this] { return LinkQuiet(); }, ms(5000), "the link to fall quiet");
+    ++report_.imagesCompared;
+    CompareImages("after the resynchronisation");
+    for (int p = 1; p <= kPresetCount; ++p)
+        if (w_.unitControl->IsPresetValid(p - 1) != server_.Processor().PresetStored(p))
+            Fail("preset " + std::to_string(p) + " is " + (server_.Processor().PresetStored(p) ? "" : "not ") +
+                 "stored on the processor but the model says otherwise");
+}
+
+void LSoakRunner::GoOffline()
+{
+    wantOnline_ = false;
+    if (!w_.online)
+        return;
+    WaitFor([this] { return w_.rzbMenuLink->isEnabled(); }, ms(5000), "the online key");
+    expectLinkEnd_ = true;
+    w_.rzbMenuLink->click(); // online: the disconnect goes out, the link ends 300 ms later
+    if (!WaitFor([this] { return !HasTransport() && !w_.online; }, ms(5000), "the link to end")) {
+        Fail("the online key did not end the link (" + JobState() + ")");
+        expectLinkEnd_ = false;
+    }
+}
+
+// ---- Checks -------------------------------------------------------------------------------
+
+void LSoakRunner::CompareImages(const char* when)
+{
+    const sim::LSimImage theirs = server_.Processor().Image();
+    const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
+    // Bytes 0 and 1 (the stored flag) are not part of what the processor
+    // sends of its current image; everything from the preset name on is.
+    std::size_t first = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 2; i < ours.size(); ++i) {
+        if (ours[i] == theirs[i])
+            continue;
+        if (count++ == 0)
+            first = i;
+    }
+    if (count == 0)
+        return;
+    Fail(std::string("model and processor image differ ") + when + ": " + std::to_string(count) +
+         " bytes, the first at " + DescribeOffset(first) + ": model " + Hex(ours[first]) + ", processor " +
+         Hex(theirs[first]));
+}
+
+} // namespace soak

@@ -1,0 +1,181 @@
+// The fault soak: scripted sessions of a user working online with the editor
+// (every window of the application, as started) while the simulated
+// processor misbehaves at random.
+//
+// A session: connect and synchronise, edit many parameters fast (strip
+// faders, typed gains, mute, polarity and routing keys, and PEQ bands,
+// crossovers, gates, compressors, delays, link masks and names through the
+// model's setters, which send through the main window), store a preset,
+// recall one, edit, upload the whole processor into a device settings file,
+// download it back (the processor restarts and the link ends), connect
+// again, edit; then the faults stop, the editor synchronises once more and
+// its model must hold the processor's image byte for byte; then the online
+// key disconnects.
+//
+// A user agent on a timer answers the windows as a person would: it starts a
+// new search in the connect dialog after a lost link, closes information
+// messages, and never touches the progress window (it has no close box).
+// The same timer starts the faults and bounds every step. It also notices a
+// job that waits for an answer that will never come (only heartbeats on the
+// link while the step waits): after a spoiled reply (another device ID,
+// garbage or a split reply that looks like a frame start) that is how the
+// editor behaves, and the agent pulls the cable to go on; without one it is
+// a failure.
+#pragma once
+
+#include "soak_faults.h"
+#include "soak_probe.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QTimer>
+
+class TfmMain;
+class QTemporaryDir;
+
+namespace sim {
+class LSimServer;
+}
+
+namespace soak {
+
+struct LSoakOptions {
+    int sessions = 3;
+    std::uint64_t seed = 715;
+    // The longest the UI thread may go without turning its event loop.
+    double uiGapLimitMs = 100;
+    // Bounds of the steps are stretched by this (sanitizer builds run slower).
+    double timeScale = 1;
+    int serialPercent = 25;  // sessions over the pseudo-terminal instead of TCP
+    int faultOneIn = 20;     // one reply in this many starts a fault
+    int firstSession = 0;    // the index (and so the script) of the first session
+    bool verbose = false;    // a line per step
+};
+
+struct LSoakFailure {
+    int session;
+    std::string step;
+    std::string what;
+};
+
+struct LSoakReport {
+    int sessions = 0;
+    int tcpSessions = 0;
+    int serialSessions = 0;
+    LFaultCounts faults{};
+    double maxUiGapMs = 0;     // the UI thread's own time (running or blocked)
+    double maxRawUiGapMs = 0;  // wall clock, with the waits for a busy machine's processors
+    std::string maxUiGapWhere;
+    int linkLosses = 0;        // links that ended because of a fault
+    int spoiledStalls = 0;     // jobs left waiting: a spoiled reply was taken for the answer
+    int uploadsChecked = 0;
+    int downloadsChecked = 0;
+    int imagesCompared = 0;
+    int imagesComparedBeforeResync = 0;
+    double seconds = 0;
+    std::vector<LSoakFailure> failures;
+
+    std::string Summary() const;
+};
+
+class LSoakRunner {
+public:
+    LSoakRunner(TfmMain& window, sim::LSimServer& server, LSoakOptions options);
+    ~LSoakRunner();
+
+    LSoakReport Run();
+
+private:
+    using ms = std::chrono::milliseconds;
+
+    void RunSession(int index);
+    void Step(const char* name, ms limit, const std::function<void()>& body);
+
+    // Steps.
+    bool EnsureOnline();
+    void Edits(int count);
+    void OneEdit();
+    void StorePreset();
+    void RecallPreset();
+    void Upload();
+    void Download();
+    void Settle();
+    void Resync();
+    void GoOffline();
+
+    // Checks.
+    void CompareImages(const char* when);
+
+    // Waiting: pumps the event loop until done() or the step is given up.
+    bool WaitFor(const std::function<bool()>& done, ms limit, const char* what);
+    bool LinkQuiet() const;
+    bool HasTransport() const;
+
+    // The supervisor's tick.
+    void Tick();
+    void AnswerDialogs(Clock::time_point now);
+    void WatchLink(Clock::time_point now);
+    void WatchStall(Clock::time_point now);
+    void GiveUpStep(const std::string& why);
+
+    void Fail(const std::string& what);
+    void Note(const std::string& line);
+    ms Scaled(ms value) const;
+    std::string JobState() const;
+
+    TfmMain& w_;
+    sim::LSimServer& server_;
+    LSoakOptions options_;
+    LSoakReport report_;
+    LSoakFaults faults_;
+    LUiLatencyProbe probe_;
+    std::unique_ptr<LHangWatchdog> watchdog_;
+    QTimer supervisor_;
+    std::unique_ptr<QTemporaryDir> files_;
+    quint16 tcpPort_ = 0;
+    std::string ptyPath_;
+
+    // The session.
+    int session_ = -1;
+    bool serial_ = false;
+    std::mt19937_64 script_;
+    std::string step_;
+    std::string lastEdit_;
+    std::deque<std::string> history_; // the last notes, printed with a failure
+    std::optional<Clock::time_point> staleOnlineSince_;
+    Clock::time_point stepStart_{};
+    Clock::time_point stepDeadline_ = Clock::time_point::max();
+    bool stepGivenUp_ = false;
+
+    // What the supervisor sees of the editor.
+    bool wantOnline_ = false;       // the user agent searches again after a loss
+    bool expectLinkEnd_ = false;    // the next end of the link is the script's own
+    bool wasConnected_ = false;
+    bool synced_ = false;           // the open link has been synchronised
+    std::uint64_t linkEnds_ = 0;    // every end of a link, the script's own included
+    std::uint64_t refreshes_ = 0;   // completed reads of the image (and other refreshes)
+    std::uint64_t refreshesSeen_ = 0;
+    bool awaiting_ = false;         // a step waits for a job or a synchronisation
+    // The stall watch: a window of time in which the link did nothing but
+    // heartbeats (short round trips, one every two seconds).
+    std::optional<Clock::time_point> busySince_;
+    std::optional<Clock::time_point> windowStart_;
+    std::uint64_t windowReplies_ = 0;
+    bool stallCut_ = false;         // a stall was found: the link is being cut
+    int searches_ = 0;              // searches the agent started in this step
+    std::optional<Clock::time_point> dialogSeen_;
+    bool uploadFinished_ = false;
+    QString deviceFile_;            // the last device settings file uploaded
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> deviceFilePresets_;
+    std::vector<std::uint8_t> deviceFileSystemBlock_;
+};
+
+} // namespace soak

@@ -1,0 +1,204 @@
+// The fault soak against the processor simulator, and the two watchers it
+// relies on. QK715_SOAK_SESSIONS and QK715_SOAK_SEED choose how many scripted
+// sessions run and from which seed (scripts/soak runs it for longer);
+// QK715_SOAK_VERBOSE=1 prints every step and fault, QK715_SOAK_SERIAL_PERCENT
+// sets the share of sessions over the pseudo-terminal (25), and
+// QK715_SOAK_FIRST_SESSION starts at a later session's script (to replay one);
+// QK715_SOAK_UI_LIMIT_MS is the longest the UI thread may go without turning
+// its event loop (250 ms here, 100 ms in scripts/soak).
+#include "soak_probe.h"
+#include "soak_runner.h"
+
+#include "application.h"
+#include "hid_controller.h"
+#include "main_window.h"
+#include "sim_server.h"
+#include "startup.h"
+#include "window_lists.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void Pump(std::chrono::milliseconds span)
+{
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
+{
+    const QByteArray text = qgetenv(name);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 0);
+    return ok ? value : fallback;
+}
+
+TEST(SoakProbe, ChargesTheLongestGapToTheStepThatCausedIt)
+{
+    soak::LUiLatencyProbe probe(5);
+    probe.Start();
+    probe.SetWhere("quiet");
+    Pump(60ms);
+    probe.SetWhere("busy");
+    std::this_thread::sleep_for(150ms); // the UI thread does something long
+    Pump(30ms);
+    probe.SetWhere("quiet again");
+    Pump(60ms);
+    probe.Stop();
+    EXPECT_GE(probe.MaxGapMs(), 140.0); // the call may have left a few ms into the sleep
+    EXPECT_LT(probe.MaxGapMs(), 1000.0);
+    EXPECT_EQ(probe.MaxGapWhere(), "busy");
+}
+
+TEST(SoakProbe, APausedSpanIsNotCounted)
+{
+    soak::LUiLatencyProbe probe(5);
+    probe.Start();
+    Pump(30ms);
+    probe.Pause();
+    std::this_thread::sleep_for(120ms);
+    probe.Resume();
+    Pump(30ms);
+    probe.Stop();
+    EXPECT_LT(probe.MaxGapMs(), 100.0);
+}
+
+TEST(SoakWatchdog, NamesTheStepThatRanPastItsLimit)
+{
+    soak::LUiLatencyProbe probe(5);
+    probe.Start();
+    std::string message;
+    std::mutex mutex;
+    {
+        soak::LHangWatchdog watchdog(probe, 5s, [&](const std::string& m) {
+            std::lock_guard lock(mutex);
+            message = m;
+        });
+        watchdog.BeginStep("session 3 upload", 100ms);
+        Pump(400ms); // the UI thread turns, but the step does not end
+        EXPECT_TRUE(watchdog.Fired());
+    }
+    probe.Stop();
+    EXPECT_NE(message.find("session 3 upload"), std::string::npos) << message;
+    EXPECT_NE(message.find("hard limit"), std::string::npos) << message;
+}
+
+TEST(SoakWatchdog, NoticesAUiThreadThatStopsTurning)
+{
+    soak::LUiLatencyProbe probe(5);
+    probe.Start();
+    std::string message;
+    std::mutex mutex;
+    {
+        soak::LHangWatchdog watchdog(probe, 150ms, [&](const std::string& m) {
+            std::lock_guard lock(mutex);
+            message = m;
+        });
+        watchdog.BeginStep("session 0 store", 10s);
+        Pump(100ms);
+        EXPECT_FALSE(watchdog.Fired());
+        std::this_thread::sleep_for(500ms); // blocked, as a deadlock would
+        Pump(50ms);
+        EXPECT_TRUE(watchdog.Fired());
+    }
+    probe.Stop();
+    EXPECT_NE(message.find("not turned its event loop"), std::string::npos) << message;
+    EXPECT_NE(message.find("session 0 store"), std::string::npos) << message;
+}
+
+// The soak itself: every window of the application, one simulated processor
+// on TCP and a pseudo-terminal, scripted sessions under random faults.
+TEST(FaultSoak, ScriptedSessionsUnderRandomFaults)
+{
+#ifdef QK715_SOAK_SANITIZED
+    // Instrumented code runs several times slower: one session with fewer
+    // faults, longer bounds.
+    constexpr int kDefaultSessions = 1;
+    constexpr int kFaultOneIn = 40;
+    constexpr double kTimeScale = 2;
+    constexpr double kGapLimitMs = 500;
+#else
+    // A lost reply costs the editor's reply timeout (1 to 10 s): one session
+    // keeps the run with the other tests short; scripts/soak runs many.
+    constexpr int kDefaultSessions = 1;
+    constexpr int kFaultOneIn = 20;
+    constexpr double kTimeScale = 1;
+    // On a busy machine a repaint of every window after a synchronisation
+    // or under a modal progress window now and then takes the UI thread
+    // past 100 ms (scripts/soak holds it to 100 ms and reports each case);
+    // here a bound that only a real block (a wait, a join) passes.
+    constexpr double kGapLimitMs = 250;
+#endif
+    soak::LSoakOptions options;
+    options.sessions = int(EnvNumber("QK715_SOAK_SESSIONS", kDefaultSessions));
+    options.seed = EnvNumber("QK715_SOAK_SEED", 715);
+    options.timeScale = kTimeScale;
+    options.faultOneIn = kFaultOneIn;
+    options.uiGapLimitMs = double(EnvNumber("QK715_SOAK_UI_LIMIT_MS", std::uint64_t(kGapLimitMs)));
+    options.verbose = EnvNumber("QK715_SOAK_VERBOSE", 0) != 0;
+    options.serialPercent = int(EnvNumber("QK715_SOAK_SERIAL_PERCENT", std::uint64_t(options.serialPercent)));
+    options.firstSession = int(EnvNumber("QK715_SOAK_FIRST_SESSION", 0));
+    std::printf("soak: %d sessions from seed %llu (QK715_SOAK_SESSIONS, QK715_SOAK_SEED)\n", options.sessions,
+                static_cast<unsigned long long>(options.seed));
+    std::fflush(stdout);
+
+    std::vector<std::string> exceptions;
+    LApplication::Instance()->SetExceptionPresenter(
+        [&](const QString&, const QString& message) { exceptions.push_back(message.toStdString()); });
+    static LFakeHidBus bus; // outlives the application's windows
+    LWindowLists::Get().Clear();
+    CreateWindows(*LApplication::Instance(), &bus);
+    ASSERT_NE(fmMain, nullptr);
+    fmMain->tmStartConnect->Stop(); // the script connects
+    fmMain->show();
+
+    sim::LSimServer server;
+    // One stored preset from the start, so that every session has something
+    // to upload even when its own store is lost.
+    sim::LSimImage preset = sim::LSimProcessor::Factory();
+    preset[sim::img::kStoredFlag] = 0xFF;
+    const std::string name = "Soak preset 2 ";
+    std::copy(name.begin(), name.end(), preset.begin() + sim::img::kPresetName);
+    server.Processor().SetPreset(2, preset);
+    soak::LSoakReport report;
+    {
+        soak::LSoakRunner runner(*fmMain, server, options);
+        report = runner.Run();
+    }
+    std::printf("%s", report.Summary().c_str());
+    std::fflush(stdout);
+
+    for (const soak::LSoakFailure& f : report.failures)
+        ADD_FAILURE() << "session " << f.session << " step " << f.step << ": " << f.what;
+    for (const std::string& e : exceptions)
+        ADD_FAILURE() << "an exception reached the event loop: " << e;
+    // The soak did what it is for: sessions with faults, each checked.
+    std::uint64_t faults = 0;
+    for (auto n : report.faults)
+        faults += n;
+    EXPECT_GT(faults, 0u);
+    EXPECT_EQ(report.imagesCompared, options.sessions);
+    fmMain->hide();
+    if (fmMain->connected)
+        fmMain->Disconnect();
+    server.Stop();
+}
+
+} // namespace
