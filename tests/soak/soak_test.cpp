@@ -5,7 +5,7 @@
 // sets the share of sessions over the pseudo-terminal (25), and
 // QK715_SOAK_FIRST_SESSION starts at a later session's script (to replay one);
 // QK715_SOAK_UI_LIMIT_MS is the longest the UI thread may go without turning
-// its event loop (250 ms here, 100 ms in scripts/soak).
+// its event loop (2 s here, 100 ms in scripts/soak).
 #include "soak_probe.h"
 #include "soak_runner.h"
 
@@ -133,18 +133,19 @@ TEST(FaultSoak, ScriptedSessionsUnderRandomFaults)
     constexpr int kDefaultSessions = 1;
     constexpr int kFaultOneIn = 40;
     constexpr double kTimeScale = 2;
-    constexpr double kGapLimitMs = 500;
+    constexpr double kGapLimitMs = 2000;
 #else
     // A lost reply costs the editor's reply timeout (1 to 10 s): one session
     // keeps the run with the other tests short; scripts/soak runs many.
     constexpr int kDefaultSessions = 1;
     constexpr int kFaultOneIn = 20;
     constexpr double kTimeScale = 1;
-    // On a busy machine a repaint of every window after a synchronisation
-    // or under a modal progress window now and then takes the UI thread
-    // past 100 ms (scripts/soak holds it to 100 ms and reports each case);
-    // here a bound that only a real block (a wait, a join) passes.
-    constexpr double kGapLimitMs = 250;
+    // Here the soak shares the machine with every other test: a repaint of
+    // every window after a synchronisation or under a modal progress window
+    // then takes the UI thread past 100 ms or 250 ms now and then (seen in a
+    // loaded run). scripts/soak runs alone and holds it to 100 ms; here the
+    // bound is one that only a real block (a wait, a join) passes.
+    constexpr double kGapLimitMs = 2000;
 #endif
     soak::LSoakOptions options;
     options.sessions = int(EnvNumber("QK715_SOAK_SESSIONS", kDefaultSessions));
