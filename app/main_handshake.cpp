@@ -74,7 +74,9 @@ void TfmMain::Disconnect()
     awaitingLockStatus_ = false;
     // Whatever transfer ran has ended with the link.
     ResetTransferState();
-    if (!DeviceFoundByConnectDialog())
+    // Before the processor identified itself there is no online state to
+    // take down; once it has, the link always ends here.
+    if (!online && !DeviceFoundByConnectDialog())
         return;
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     connected = false;
@@ -182,7 +184,9 @@ std::uint8_t TfmMain::At(const LBytes& data, std::size_t index)
 
 void TfmMain::tmComScanTimer()
 {
-    if (!ConnectDialogVisible())
+    // A foreign reply fails the current try of a search; outside a search,
+    // or once a processor has identified itself, it is only dropped.
+    if (!ConnectDialogVisible() || DeviceFoundByConnectDialog())
         return;
     CloseTransport();
     ReportTryToConnectDialog(0);

@@ -23,8 +23,8 @@ public:
     Mode GetMode() const { return mode_; }
 
     // Feeds one byte; calls `complete` with every frame it completes.
-    // Framed: bytes before 10 02 are dropped; a frame is complete when it
-    // holds length byte + 8 bytes. A frame whose length byte is 0 can never
+    // Framed: bytes before 10 02 are dropped (a 10 not followed by 02 too);
+    // a frame is complete when it holds length byte + 8 bytes. A frame whose length byte is 0 can never
     // be right (it has no code): it is dropped and the search starts again.
     // Raw: bytes are handed on in units of 64.
     template <typename Complete>
@@ -38,8 +38,13 @@ public:
         }
         if (frame_.empty() && b != kDle)
             return;
-        if (frame_.size() == 1 && b != kStx)
+        if (frame_.size() == 1 && b != kStx) {
+            // 10 followed by anything but 02 starts no frame; a further 10
+            // may be the start of the next one.
+            if (b != kDle)
+                frame_.clear();
             return;
+        }
         frame_.push_back(b);
         if (frame_.size() >= 5) {
             const std::size_t length = frame_[4];

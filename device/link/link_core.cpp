@@ -204,7 +204,7 @@ void LLinkCore::OnHeartbeat()
             return;
     }
     SetTimeout(params_.heartbeatTimeoutMs);
-    Send(LCmd(deviceId_, code::CM_MCS_KEEP_ALIVE).Serialize(kFramed), false);
+    Send(LCmd(deviceId_.load(), code::CM_MCS_KEEP_ALIVE).Serialize(kFramed), false);
 }
 
 void LLinkCore::Close()
@@ -431,11 +431,19 @@ void LLinkCore::CompleteReply(const LBytes& frame)
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     const auto ms = static_cast<std::uint32_t>(std::clamp<long long>(elapsed, 0, 0xFFFFFFFFLL));
-    awaitingReply_ = false; // the frame is answered: no resends, no missing-reply report
+    // A frame of another device (a malformed one reads as ID 0) does not
+    // answer ours: it is still logged and handed over (a search fails its
+    // try on it), but the frame sent stays awaited, so it is resent after the
+    // timeout and a processor that keeps answering so ends in a missing reply.
+    const bool foreign = awaitingReply_ && assembler_.GetMode() == LFrameAssembler::Mode::Framed &&
+                         LCmd(frame, kFramed).GetDeviceId() != deviceId_.load();
+    if (!foreign)
+        awaitingReply_ = false; // the frame is answered: no resends, no missing-reply report
     if (params_.readLogPrefix)
         Log(params_.readLogPrefix, frame);
     HandOver(frame, ms);
-    SendNext();
+    if (!foreign)
+        SendNext();
 }
 
 void LLinkCore::HandOver(const LBytes& frame, std::uint32_t ms)

@@ -84,7 +84,8 @@ public:
     void SetHeartbeatPaused(bool paused) { heartbeatPaused_ = paused; }
     // The idle time after which a heartbeat is sent (2000 ms).
     void SetHeartbeatInterval(int ms);
-    void SetDeviceId(std::uint8_t id) { deviceId_ = id; }
+    // Replies that carry another device ID do not answer the frame sent.
+    void SetDeviceId(std::uint8_t id) { deviceId_.store(id); }
     bool IsOpen() const { return isOpen_.load(); }
     // True while a frame awaits its reply (later frames queue).
     bool IsBusy() const;
@@ -128,7 +129,7 @@ private:
     void SignalWorker();
 
     const Params params_;
-    std::uint8_t deviceId_;
+    std::atomic<std::uint8_t> deviceId_; // set on the UI thread, read by the worker
     bool heartbeatPaused_ = true;
 
     // UI-thread objects: the queued calls, and the idle timer.

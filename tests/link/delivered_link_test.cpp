@@ -476,4 +476,70 @@ TYPED_TEST(DeliveredLinkTest, ManySendsNeverPutTwoFramesOnTheWire)
     EXPECT_EQ(this->owner.FrameCount(), this->owner.WriteCount());
 }
 
+// A reply of another device does not answer the frame sent: it is handed
+// over, but the link stays busy, the queue waits and the frame is resent.
+TYPED_TEST(DeliveredLinkTest, AForeignReplyDoesNotAnswerTheFrame)
+{
+    this->OpenLink();
+    this->link->SetTimeout(300);
+    this->link->SetRetries(3);
+    const LBytes a = Gain(0, 1), b = Gain(4, 1);
+    this->link->Send(a, true);
+    this->link->Send(b, true); // queued
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 2000));
+    const LBytes foreign = ReplyFrame(2, code::CM_MCS_ACK);
+    this->link->FeedReceived(foreign.data(), foreign.size());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    PumpFor(100);
+    EXPECT_TRUE(this->link->IsBusy());
+    EXPECT_EQ(this->owner.WriteCount(), 1u);
+
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 2000));
+    EXPECT_EQ(this->owner.Writes()[1].bytes, a); // resent after the timeout
+    const LBytes good = ReplyFrame(1, code::CM_MCS_ACK);
+    this->link->FeedReceived(good.data(), good.size());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3; }, 2000));
+    EXPECT_EQ(this->owner.Writes()[2].bytes, b); // the right answer releases the queue
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// A processor that answers every try with another ID (or with a frame that
+// does not read, which is ID 0) ends in a missing reply; the queued frame is
+// never written.
+TYPED_TEST(DeliveredLinkTest, RepliesThatKeepComingFromAnotherDeviceEndInAMissingReply)
+{
+    LBytes malformed = ReplyFrame(1, code::CM_MCS_ACK);
+    malformed[malformed.size() - 3] = 0x11; // no 10 03 trailer
+    const struct {
+        const char* name;
+        LBytes reply;
+    } cases[] = {{"another device", ReplyFrame(2, code::CM_MCS_ACK)}, {"malformed", malformed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOwner owner;
+        LLinkPtr<TypeParam> link(new TypeParam(&owner, 1));
+        ASSERT_TRUE(link->Open());
+        link->SetHeartbeatPaused(true);
+        link->SetTimeout(200);
+        link->SetRetries(2);
+        LCallQueue ui;
+        auto alive = std::make_shared<std::atomic<bool>>(true);
+        owner.onWrite = [&](const LBytes&) {
+            OnUiThreadLater(ui, 10, alive, [&] { link->FeedReceived(c.reply.data(), c.reply.size()); });
+        };
+        const LBytes a = Gain(0, 1);
+        link->Send(a, true);
+        link->Send(Gain(4, 1), true);
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 6000));
+        alive->store(false);
+        EXPECT_EQ(owner.Events()[0].code, LINK_NO_REPLY);
+        const auto writes = owner.Writes();
+        EXPECT_EQ(writes.size(), 3u); // written, then two resends
+        for (const auto& w : writes)
+            EXPECT_EQ(w.bytes, a);
+        EXPECT_EQ(owner.FrameCount(), writes.size()); // every reply still handed over
+        owner.onWrite = nullptr;
+    }
+}
+
 } // namespace

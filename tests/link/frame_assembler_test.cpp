@@ -30,10 +30,40 @@ TEST(FrameAssembler, DropsBytesBeforeAFrameStart)
 {
     LFrameAssembler a;
     std::vector<std::size_t> at;
-    const auto frames = FeedAll(a, Bytes({0x05, 0x10, 0x07, 0x02, 0x00, 0x01, 0x01, 0x01, 0x10, 0x03, 0x00}), &at);
+    const auto frames = FeedAll(a, Bytes({0x05, 0x07, 0x02, 0x10, 0x02, 0x00, 0x01, 0x01, 0x01, 0x10, 0x03, 0x00}), &at);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], Bytes({0x10, 0x02, 0x00, 0x01, 0x01, 0x01, 0x10, 0x03, 0x00}));
-    EXPECT_EQ(at, std::vector<std::size_t>{11}); // its 9th byte
+    EXPECT_EQ(at, std::vector<std::size_t>{12}); // its 9th byte
+}
+
+// A frame starts only with 10 directly followed by 02: a byte in between
+// ends the start, a second 10 begins a new one.
+TEST(FrameAssembler, OnlyTenDirectlyFollowedByTwoStartsAFrame)
+{
+    const LBytes frame = Bytes({0x10, 0x02, 0x00, 0x01, 0x01, 0x01, 0x10, 0x03, 0x00});
+    const struct {
+        LBytes prefix;
+        std::size_t frames;
+    } cases[] = {
+        {Bytes({0x10, 0x55}), 0},       // 10 55 02 ...: no frame at the 10
+        {Bytes({0x05, 0x10, 0x07}), 0}, // garbage, then 10 07 02 ...
+        {Bytes({0x10, 0x00}), 0},
+        {Bytes({0x10}), 1},             // 10 10 02 ...: the second 10 starts it
+        {Bytes({0x10, 0x55, 0x10}), 1}, // a new 10 after the broken start
+    };
+    for (const auto& c : cases) {
+        // The frame after the prefix, 02 onwards, then a good frame: only the
+        // good one (and the frame when its start is whole) arrives.
+        LBytes stream = c.prefix;
+        stream.insert(stream.end(), frame.begin() + 1, frame.end());
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        LFrameAssembler a;
+        const auto frames = FeedAll(a, stream);
+        ASSERT_EQ(frames.size(), c.frames + 1) << ::testing::PrintToString(c.prefix);
+        for (const auto& f : frames)
+            EXPECT_EQ(f, frame);
+        EXPECT_EQ(a.Pending(), 0u);
+    }
 }
 
 TEST(FrameAssembler, CompletesByTheLengthByteAcrossDeliveries)
