@@ -24,8 +24,9 @@ public:
 
     // Feeds one byte; calls `complete` with every frame it completes.
     // Framed: bytes before 10 02 are dropped (a 10 not followed by 02 too);
-    // a frame is complete when it holds length byte + 8 bytes. A frame whose length byte is 0 can never
-    // be right (it has no code): it is dropped and the search starts again.
+    // a frame is complete when it holds length byte + 8 bytes. A frame whose
+    // length byte is 0 can never be right (it has no code): it is dropped and
+    // the search starts again.
     // Raw: bytes are handed on in units of 64.
     template <typename Complete>
     void Feed(std::uint8_t b, Complete&& complete)

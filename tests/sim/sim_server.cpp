@@ -545,8 +545,10 @@ void LSimServer::Run()
                     if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
                         continue;
                     if (std::optional<LSimBytes> answer = processor_.DiscoveryAnswer(buf, static_cast<std::size_t>(n))) {
-                        ::sendto(udpFd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+                        // Counted before it leaves: whoever holds the answer
+                        // sees the count.
                         ++discoveryAnswers_;
+                        ::sendto(udpFd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
                     }
                 }
             }
