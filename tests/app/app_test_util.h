@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,17 @@ inline void CreateApplicationWindows(LFakeHidBus& bus)
     fmMain = nullptr;
     CreateWindows(*LApplication::Instance(), &bus);
     fmMain->tmStartConnect->Stop();
+}
+
+// A main window of its own on `bus`, created offline (no search at start)
+// and made the application's main window.
+inline std::unique_ptr<TfmMain> NewOfflineWindow(LFakeHidBus& bus)
+{
+    auto window = std::make_unique<TfmMain>(&bus);
+    fmMain = window.get();
+    window->FormCreate();
+    window->tmStartConnect->Stop();
+    return window;
 }
 
 // Connects over TCP to the simulator and waits until the synchronisation

@@ -571,10 +571,7 @@ TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
         SCOPED_TRACE(int(kind));
         LFakeHidBus bus2;
         sim::LSimServer sim2;
-        auto w = std::make_unique<TfmMain>(&bus2);
-        fmMain = w.get();
-        w->FormCreate();
-        w->tmStartConnect->Stop();
+        auto w = NewOfflineWindow(bus2);
         LUnitControl theirs(nullptr);
         theirs.SetGain(int(kind) + 4, 200);
         sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
@@ -638,10 +635,7 @@ TEST_F(MainWindowTest, ARepeatedReplyFollowedByALostOneDoesNotStallTheReads)
         SCOPED_TRACE(c.what);
         LFakeHidBus bus2;
         sim::LSimServer sim2;
-        auto w = std::make_unique<TfmMain>(&bus2);
-        fmMain = w.get();
-        w->FormCreate();
-        w->tmStartConnect->Stop();
+        auto w = NewOfflineWindow(bus2);
         LUnitControl theirs(nullptr);
         theirs.SetGain(7, 33);
         sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
@@ -743,10 +737,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         SCOPED_TRACE(upload ? "upload" : "download");
         LFakeHidBus bus2;
         sim::LSimServer sim2;
-        auto w = std::make_unique<TfmMain>(&bus2);
-        fmMain = w.get();
-        w->FormCreate();
-        w->tmStartConnect->Stop();
+        auto w = NewOfflineWindow(bus2);
         w->askForUploadFile = false;
         LeftConnectDialog left(*w);
         for (int p = 1; p <= 4; ++p) {

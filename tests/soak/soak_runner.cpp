@@ -748,18 +748,25 @@ void LSoakRunner::Upload()
         return;
     // What was read is what the processor holds, byte for byte.
     ++report_.uploadsChecked;
+    ComparePresets("uploaded preset %1 differs from the processor's");
+    const sim::LSimSystemBlock block = server_.Processor().SystemBlock();
+    if (!std::equal(block.begin(), block.end(), deviceFileSystemBlock_.begin()))
+        Fail("the uploaded system block differs from the processor's");
+}
+
+void LSoakRunner::ComparePresets(const std::string& what)
+{
     for (const auto& [p, image] : deviceFilePresets_) {
         const sim::LSimImage theirs = server_.Processor().Preset(p);
         const auto diff = std::mismatch(image.begin(), image.end(), theirs.begin());
         if (diff.first != image.end()) {
             const std::size_t at = std::size_t(diff.first - image.begin());
-            Fail("uploaded preset " + std::to_string(p) + " differs from the processor's at " + DescribeOffset(at) +
-                 ": file " + Hex(*diff.first) + ", processor " + Hex(*diff.second));
+            std::string message = what;
+            message.replace(message.find("%1"), 2, std::to_string(p));
+            Fail(message + " at " + DescribeOffset(at) + ": file " + Hex(*diff.first) + ", processor " +
+                 Hex(*diff.second));
         }
     }
-    const sim::LSimSystemBlock block = server_.Processor().SystemBlock();
-    if (!std::equal(block.begin(), block.end(), deviceFileSystemBlock_.begin()))
-        Fail("the uploaded system block differs from the processor's");
 }
 
 void LSoakRunner::Download()
@@ -797,15 +804,7 @@ void LSoakRunner::Download()
     if (!done || report_.linkLosses != lossesBefore || stallCut_)
         return;
     ++report_.downloadsChecked;
-    for (const auto& [p, image] : deviceFilePresets_) {
-        const sim::LSimImage theirs = server_.Processor().Preset(p);
-        const auto diff = std::mismatch(image.begin(), image.end(), theirs.begin());
-        if (diff.first != image.end()) {
-            const std::size_t at = std::size_t(diff.first - image.begin());
-            Fail("downloaded preset " + std::to_string(p) + " differs on the processor at " + DescribeOffset(at) +
-                 ": file " + Hex(*diff.first) + ", processor " + Hex(*diff.second));
-        }
-    }
+    ComparePresets("downloaded preset %1 differs on the processor");
     // The system block goes back from its byte 1 on.
     const sim::LSimSystemBlock block = server_.Processor().SystemBlock();
     if (!std::equal(block.begin() + 1, block.end(), deviceFileSystemBlock_.begin() + 1))

@@ -107,6 +107,9 @@ private:
     void RecallPreset();
     void Upload();
     void Download();
+    // Each preset of the device settings file against the processor's
+    // (`what` names the check, %1 the preset).
+    void ComparePresets(const std::string& what);
     void Settle();
     void Resync();
     void GoOffline();
