@@ -1,5 +1,6 @@
 #include "conversions.h"
 
+#include "band_text_rules.h"
 #include "filter_tables.h"
 
 #include <algorithm>
@@ -7,21 +8,15 @@
 
 namespace {
 
-// Truncates toward zero. Values far outside every scale (and infinities) are
-// first limited to +-1e9, so the int never overflows; not a number gives 0.
-int TruncToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -1e9, 1e9));
-}
+// Truncates toward zero, limited to +-1e9; not a number gives 0.
+using band_text::TruncToInt;
 
 constexpr double kQTop = 128.0; // Q of index 100
 constexpr double kQStepRatio = 1.0596;
 
 } // namespace
 
-double IndexToFreq(int index) { return 1000.0 * std::pow(kFrequencyGridStep, index - 170); }
+double IndexToFreq(int index) { return MyPeqIndexToFreq(index); }
 
 int FreqToIndex(double hz)
 {

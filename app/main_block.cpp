@@ -120,7 +120,7 @@ void TfmMain::BuildBlockDiagram(QWidget* body)
     using Handler = void (TfmMain::*)(QObject*);
     auto block = [&](int c, const char* base, BlockKind kind, Handler handler, const QRect& where) {
         auto* label = new LLabel(QString(), canvas);
-        label->setObjectName(QString::fromLatin1(base) + ChannelSuffix(c));
+        label->setObjectName(QString::fromLatin1(base) + ChannelCaption(c));
         LSetTag(label, c);
         label->setProperty("block", QString::fromLatin1(KindName(kind)));
         label->setAlignment(Qt::AlignCenter);
@@ -132,7 +132,7 @@ void TfmMain::BuildBlockDiagram(QWidget* body)
     };
     auto nameLabel = [&](int c, const QRect& where) {
         auto* label = new LLabel(QString(), canvas);
-        label->setObjectName(QStringLiteral("lbMatrixChName") + ChannelSuffix(c));
+        label->setObjectName(QStringLiteral("lbMatrixChName") + ChannelCaption(c));
         LSetTag(label, c);
         label->setProperty("block", QStringLiteral("name"));
         label->setTextFormat(Qt::PlainText); // names come from the processor and from files
@@ -194,12 +194,12 @@ void TfmMain::BuildBlockDiagram(QWidget* body)
         &TfmMain::rzbMatrixSelInAOut7Click, &TfmMain::rzbMatrixSelInAOut8Click};
     for (int c = kInputCount; c < kChannelCount; ++c) {
         auto* panel = new QWidget(canvas);
-        panel->setObjectName(QStringLiteral("pnMatrixSel") + ChannelSuffix(c));
+        panel->setObjectName(QStringLiteral("pnMatrixSel") + ChannelCaption(c));
         panel->setGeometry(kRouteLeft, OutputRowY(c), kRoutePitch * 3 + kRouteWidth, kOutputRowHeight);
         for (int j = 0; j < kInputCount; ++j) {
             const QString input = QStringLiteral("In") + QChar(u'A' + j);
             auto* key = new LBitmapButton(input, panel);
-            key->setObjectName(QStringLiteral("rzbMatrixSel") + input + ChannelSuffix(c));
+            key->setObjectName(QStringLiteral("rzbMatrixSel") + input + ChannelCaption(c));
             LSetTag(key, j);
             key->SetKind(LBitmapButton::Kind::Toggle);
             key->setGeometry(kRoutePitch * j, 2, kRouteWidth, kOutputRowHeight - 4);

@@ -5,6 +5,8 @@
 
 #include "conversions.h"
 #include "level_bar.h"
+#include "main_strip_parts.h"
+#include "strip_widgets.h"
 #include "window_lists.h"
 
 #include <QLabel>
@@ -29,54 +31,40 @@ void TfmMain::OnLevelReply(const LBytes& data)
     const auto& lists = LWindowLists::Get();
     for (int i = 0; i < kChannelCount; ++i) {
         const int db = static_cast<std::int8_t>(At(data, std::size_t(i)));
+        lists.ShowLevel(i, db);
+        if (!strips_)
+            continue; // the strips are not there: only the other windows show levels
         if (i < kInputCount) {
-            lists.ShowLevel(i, db);
-            auto* bar = LFindControl<LLevelBar>(this, QStringLiteral("pbLevelIn") + QLatin1String(kInputLetters[i]));
-            if (!bar)
-                return; // the strips are not there: the meters stop here
-            bar->SetPosition(InputMeterPosition(db));
+            strips_->level[std::size_t(i)]->SetPosition(InputMeterPosition(db));
             continue;
         }
         const int n = i - kInputCount + 1;
-        lists.ShowLevel(i, db);
         // A compressor at ratio 1.0 never limits, whatever the bit says.
         const bool limiting = (limiterBits >> (n - 1) & 1) != 0 && unitControl->GetCompParams(i).ratio != 0;
-        auto* limit = LFindControl<LLevelBar>(this, QStringLiteral("pbLimitOut%1").arg(n));
-        auto* level = LFindControl<LLevelBar>(this, QStringLiteral("pbLevelOut%1").arg(n));
-        if (!limit || !level)
-            return;
-        limit->SetPosition(limiting ? 100 : 0);
+        strips_->limit[std::size_t(i)]->SetPosition(limiting ? 100 : 0);
         lists.ShowLimit(i, limiting ? 100 : 0);
-        level->SetPosition(OutputMeterPosition(db));
+        strips_->level[std::size_t(i)]->SetPosition(OutputMeterPosition(db));
     }
 }
 
 void TfmMain::ResetMeters()
 {
-    // The strips first; like the level reply, the reset stops at a strip
-    // meter that is not there.
-    for (int i = 0; i < kInputCount; ++i) {
-        auto* bar = LFindControl<LLevelBar>(this, QStringLiteral("pbLevelIn") + QLatin1String(kInputLetters[i]));
-        if (!bar)
-            return;
-        bar->SetPosition(kEmptyDb);
+    // The strips first, then the matrix, gate and compressor windows.
+    if (strips_) {
+        for (int i = 0; i < kChannelCount; ++i) {
+            strips_->level[std::size_t(i)]->SetPosition(kEmptyDb);
+            if (i >= kInputCount)
+                strips_->limit[std::size_t(i)]->SetPosition(0);
+        }
     }
-    for (int n = 1; n <= kOutputCount; ++n) {
-        auto* level = LFindControl<LLevelBar>(this, QStringLiteral("pbLevelOut%1").arg(n));
-        auto* limit = LFindControl<LLevelBar>(this, QStringLiteral("pbLimitOut%1").arg(n));
-        if (!level || !limit)
-            return;
-        level->SetPosition(kEmptyDb);
-        limit->SetPosition(0);
-    }
-    // Then the matrix, gate and compressor windows.
     const auto& lists = LWindowLists::Get();
     for (int i = 0; i < kChannelCount; ++i) {
         lists.ShowLevel(i, kEmptyDb);
         if (i >= kInputCount)
             lists.ShowLimit(i, 0);
     }
-    for (const char* name : {"lbInSource", "ledInSource"})
-        if (auto* w = LFindControl<QWidget>(this, QString::fromLatin1(name)))
-            w->hide();
+    if (strips_) {
+        strips_->lbInSource->hide();
+        strips_->ledInSource->hide();
+    }
 }

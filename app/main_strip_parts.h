@@ -46,10 +46,3 @@ struct TfmMain::StripParts {
     QLabel* lbInSource = nullptr;
     LSignalLamp* ledInSource = nullptr;
 };
-
-// "InA".."InD" for channel 0..3, "Out1".."Out8" for 4..11: what the
-// composed names append to their base name.
-inline QString ChannelSuffix(int channel)
-{
-    return ChannelCaption(channel);
-}

@@ -19,6 +19,7 @@
 #include "track_bar.h"
 #include "window_lists.h"
 
+#include <QScopedValueRollback>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -72,20 +73,6 @@ int StripLeft(int channel)
     return channel < kInputCount ? kFirstInputLeft + kStripPitch * channel
                                  : kFirstOutputLeft + kStripPitch * (channel - kInputCount);
 }
-
-// Sets a flag for a scope and puts back what it held before, however the
-// scope ends.
-class LFlagScope {
-public:
-    explicit LFlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~LFlagScope() { flag_ = old_; }
-    LFlagScope(const LFlagScope&) = delete;
-    LFlagScope& operator=(const LFlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
 
 // Keeps the strips in place when the body moves (the bars above it may
 // change their height).
@@ -198,7 +185,7 @@ void TfmMain::BuildStrips(QWidget* body)
 void TfmMain::BuildStrip(QWidget* parent, int c)
 {
     StripParts& s = *strips_;
-    const QString suffix = ChannelSuffix(c);
+    const QString suffix = ChannelCaption(c);
     const bool output = c >= kInputCount;
     auto named = [&](QObject* control, const char* base) {
         control->setObjectName(QString::fromLatin1(base) + suffix);
@@ -409,7 +396,7 @@ void TfmMain::MirrorGainToLinked(int channel, int position)
 {
     if (!strips_)
         return;
-    LFlagScope quiet(refreshing);
+    const QScopedValueRollback quiet(refreshing, true);
     ForLinkGroup(unitControl, channel, [&](int k) {
         if (LEdit* edit = strips_->gainEdit[std::size_t(k)])
             edit->setText(StripGainText(position));
@@ -448,7 +435,7 @@ void TfmMain::RefreshMainWindow()
 {
     if (!unitControl || !strips_)
         return;
-    LFlagScope quiet(refreshing);
+    const QScopedValueRollback quiet(refreshing, true);
     const StripParts& s = *strips_;
 
     lbPstNum->setText(LookupText(QStringLiteral("SID_PRESET")) + PresetNumberText(currentPreset));

@@ -16,6 +16,7 @@
 #include "settings_files.h"
 #include "window_lists.h"
 
+#include <QScopedValueRollback>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QAction>
@@ -494,13 +495,7 @@ void TfmMain::RefreshAllWindows()
 {
     // Every window shows the model; the setters its controls run send
     // nothing meanwhile.
-    const bool was = refreshing;
-    refreshing = true;
-    struct Restore {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{refreshing, was};
+    const QScopedValueRollback quiet(refreshing, true);
     LWindowLists::Get().RefreshAllWindows();
 }
 

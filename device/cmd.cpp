@@ -11,13 +11,23 @@ void PutWord(LBytes& out, std::uint16_t v)
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
+bool WellFormed(const LBytes& frame)
+{
+    const std::size_t n = frame.size();
+    return n >= kFrameOverhead && frame[0] == kDle && frame[1] == kStx && frame[n - 2] == kEtx && frame[n - 3] == kDle;
+}
+
 } // namespace
+
+std::uint8_t LCmd::DeviceIdOf(const LBytes& frame)
+{
+    return WellFormed(frame) ? frame[2] : 0;
+}
 
 LCmd::LCmd(const LBytes& frame, int /*form*/)
 {
     const std::size_t n = frame.size();
-    const bool wellFormed = n >= kFrameOverhead && frame[0] == kDle && frame[1] == kStx && frame[n - 2] == kEtx &&
-                            frame[n - 3] == kDle;
+    const bool wellFormed = WellFormed(frame);
     // Payload: bytes 6 .. 4 + L, L the length byte; kept inside the frame
     // (before the trailer when there is one).
     const std::size_t length = n > 4 ? frame[4] : 0;

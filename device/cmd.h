@@ -83,6 +83,9 @@ public:
     LBytes Serialize(int form = kFramed) const;
 
     std::uint8_t GetDeviceId() const { return deviceId_; }
+    // The device ID a received frame carries, as the parse reads it (0 for
+    // a malformed frame), without copying the frame.
+    static std::uint8_t DeviceIdOf(const LBytes& frame);
     std::uint8_t GetCode() const { return code_; }
     const LBytes& GetData() const { return data_; }
 

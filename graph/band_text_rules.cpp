@@ -1,5 +1,7 @@
 #include "band_text_rules.h"
 
+#include "filter_response.h"
+
 #include "filter_tables.h"
 
 #include <algorithm>
@@ -332,7 +334,7 @@ double FreqOfPositionPow2(int position)
 
 double QOfPosition(int position)
 {
-    return QValueTable[static_cast<std::size_t>(std::clamp(position, 0, kQIndexMax))];
+    return QOfIndex(position);
 }
 
 int SnapFrequencyPosition(double hz, SnapStyle style)

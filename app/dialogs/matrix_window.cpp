@@ -193,13 +193,7 @@ void TfmMatrix::RoutingClick(int output, LBitmapButton* sender)
 {
     const int channel = kFirstOutput + output - 1;
     LUnitControl& model = main_.UnitControl();
-    std::uint16_t mask = model.GetMatrixMask(channel);
-    const auto bit = static_cast<std::uint16_t>(1u << LTag(sender));
-    if (sender->Down())
-        mask = static_cast<std::uint16_t>(mask | bit);
-    else
-        mask = static_cast<std::uint16_t>(mask & ~bit);
-    model.SetMatrixMask(channel, mask);
+    model.SetMatrixMask(channel, WithBit(model.GetMatrixMask(channel), LTag(sender), sender->Down()));
     main_.RedrawMatrix();
 }
 

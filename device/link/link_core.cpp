@@ -436,7 +436,7 @@ void LLinkCore::CompleteReply(const LBytes& frame)
     // try on it), but the frame sent stays awaited, so it is resent after the
     // timeout and a processor that keeps answering so ends in a missing reply.
     const bool foreign = awaitingReply_ && assembler_.GetMode() == LFrameAssembler::Mode::Framed &&
-                         LCmd(frame, kFramed).GetDeviceId() != deviceId_.load();
+                         LCmd::DeviceIdOf(frame) != deviceId_.load();
     if (!foreign)
         awaitingReply_ = false; // the frame is answered: no resends, no missing-reply report
     if (params_.readLogPrefix)
