@@ -189,10 +189,9 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, 7);
     // Three resends, four silent timeouts, the report at the fifth: eight
-    // timeouts (a silent timeout more or less would be 300 ms off).
+    // timeouts.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - writes[0].at).count();
-    EXPECT_GE(ms, 8 * 300 - 150);
-    EXPECT_LE(ms, 8 * 300 + 150);
+    EXPECT_EQ(WholeTimeouts(ms, 300), 8) << ms << " ms";
 }
 
 TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)

@@ -39,6 +39,15 @@ inline void PumpFor(int ms)
     PumpUntil([] { return false; }, ms);
 }
 
+// A timeout never ends early, but on a loaded machine the worker wakes late
+// at each one, and over a chain of timeouts the lateness adds up. Counting the
+// whole timeouts in an elapsed time tells N from N+1 however the lateness is
+// spread, as long as it stays under three quarters of one timeout in all.
+inline long long WholeTimeouts(long long elapsedMs, int timeoutMs)
+{
+    return (elapsedMs + timeoutMs / 4) / timeoutMs;
+}
+
 // A frame as the processor sends it: its device ID at offset 2.
 inline LBytes ReplyFrame(std::uint8_t deviceId, std::uint8_t code, const LBytes& payload = {})
 {

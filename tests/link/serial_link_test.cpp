@@ -148,8 +148,7 @@ TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - start).count();
     // Written, two resends, the report at the next timeout: three timeouts
     // (no silent ones on a serial port, each would add 300 ms).
-    EXPECT_GE(ms, 3 * 300 - 150);
-    EXPECT_LE(ms, 3 * 300 + 150);
+    EXPECT_EQ(WholeTimeouts(ms, 300), 3) << ms << " ms";
     PumpFor(30);
     const auto frames = peer.Frames();
     ASSERT_EQ(frames.size(), 3u); // written three times

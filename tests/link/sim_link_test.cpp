@@ -173,10 +173,7 @@ TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, kId);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - sent).count();
-    const int expected = (kRetries + 1 + TypeParam::kSilentTimeouts) * kTimeout;
-    // One timeout more or less would be kTimeout off.
-    EXPECT_GE(elapsed, expected - kTimeout / 2);
-    EXPECT_LE(elapsed, expected + kTimeout / 2);
+    EXPECT_EQ(WholeTimeouts(elapsed, kTimeout), kRetries + 1 + TypeParam::kSilentTimeouts) << elapsed << " ms";
     EXPECT_EQ(this->Processor().Received().size(), std::size_t(kRetries + 1));
 }
 
