@@ -319,6 +319,14 @@ void TfmMain::OnCurrentBlockReply(const LBytes& data)
         return;
     }
     expectedCurrentBlock_ = -1;
+    if (block == kBlockCount - 1 && unitControl->ImageEditedDuringRead()) {
+        // An edit went out while the blocks were read: the blocks read before
+        // it do not hold it, and taking them would put the model out of step
+        // with the processor. The image is read again behind the edit.
+        ProgressPosition(0);
+        RequestCurrentBlock(0);
+        return;
+    }
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     unitControl->ReceiveCurrentBlock(data);
     if (block < kBlockCount - 1) {

@@ -109,6 +109,8 @@ void TfmMain::RecallPreset(int preset)
 void TfmMain::RequestCurrentBlock(int block)
 {
     expectedCurrentBlock_ = block;
+    if (block == 0)
+        unitControl->BeginImageRead();
     SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, std::uint8_t(block)), true, kFramed);
 }
 

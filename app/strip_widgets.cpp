@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QDateTime>
+#include <QPaintEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,16 +129,25 @@ LPicture::LPicture(QWidget* parent) : QWidget(parent) {}
 void LPicture::SetPicture(const QPixmap& picture)
 {
     picture_ = picture;
+    scaled_ = QPixmap();
     update();
 }
 
-void LPicture::paintEvent(QPaintEvent*)
+void LPicture::paintEvent(QPaintEvent* event)
 {
     if (picture_.isNull())
         return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (scaled_.size() != pixels || !qFuzzyCompare(scaled_.devicePixelRatio(), ratio)) {
+        scaled_ = picture_.size() == pixels
+                      ? picture_
+                      : picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), picture_);
+    const QRect exposed = event->rect();
+    p.drawPixmap(exposed, scaled_, QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
 }
 
 // ---- LStripMeter -----------------------------------------------------------------

@@ -31,6 +31,9 @@ protected:
 
 private:
     QPixmap picture_;
+    // The picture at the widget's size, made once per size: a strip repaints
+    // under its meter many times a second while online.
+    QPixmap scaled_;
 };
 
 // A strip's level meter. Position() is the level last set; the column on

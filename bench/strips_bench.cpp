@@ -2,6 +2,8 @@
 // (every strip, routing key, name and the test-signal display) and of one
 // strip edit, from the typed gain text to the frame handed to the transport
 // (alone and with all eight outputs linked). The frames are counted, not sent.
+// Also the paint of the whole window and of one strip's meter (the meters
+// repaint many times a second while online).
 //
 //   QT_QPA_PLATFORM=offscreen bench_strips
 #include "application.h"
@@ -117,5 +119,19 @@ int main(int argc, char** argv)
     model.SetLinkMask(6, 0);
     edit("strip edit, eight outputs linked", 5000);
     std::printf("frame size %zu bytes\n", window.lastSize);
+
+    std::vector<double> paint;
+    for (int i = 0; i < 200; ++i)
+        paint.push_back(Time([&] { window.repaint(); }));
+    Report("the whole main window painted", paint);
+    auto* meter = LFindControl<QWidget>(&window, QStringLiteral("pbLevelOut3"));
+    if (!meter) {
+        std::printf("no meter pbLevelOut3\n");
+        return 1;
+    }
+    std::vector<double> meterPaint;
+    for (int i = 0; i < 2000; ++i)
+        meterPaint.push_back(Time([&] { meter->repaint(); }));
+    Report("one strip meter painted", meterPaint);
     return failed ? 1 : 0;
 }

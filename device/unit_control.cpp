@@ -212,8 +212,10 @@ void LUnitControl::ForGroup(int channel, Write write)
 
 void LUnitControl::Send(const LCmd& cmd, bool noCoalesce)
 {
-    if (host_ && !host_->IsRefreshing())
+    if (host_ && !host_->IsRefreshing()) {
+        imageEditedDuringRead_ = true;
         host_->SendCommand(cmd, noCoalesce, kFramed);
+    }
 }
 
 void LUnitControl::SetPeqBand(int channel, int band, const LPeqBand& peq, std::uint8_t bypass)

@@ -108,6 +108,14 @@ public:
     // Reply 0x24 [block 0..17, up to 50 bytes]; block 17 copies image bytes
     // 2..885 from the receive area into the image.
     bool ReceiveCurrentBlock(std::span<const std::uint8_t> payload);
+    // A read of the current image starts (block 0 asked for). An edit sent
+    // from then on reaches the processor after some blocks were read, so the
+    // blocks may not hold it: ImageEditedDuringRead tells the reader to read
+    // the image again before it replaces the model's. NoteImageEdit is for an
+    // edit of the image that is sent outside the setters (the test signal).
+    void BeginImageRead() { imageEditedDuringRead_ = false; }
+    void NoteImageEdit() { imageEditedDuringRead_ = true; }
+    bool ImageEditedDuringRead() const { return imageEditedDuringRead_; }
     // Reply 0x28 [block 0..17, up to 50 bytes] for preset slot 1..30; block
     // 17 fills the slot.
     bool ReceivePresetBlock(int slot, std::span<const std::uint8_t> payload);
@@ -146,6 +154,7 @@ private:
     std::array<std::uint8_t, kSystemBlockSize> systemBlock_{};
     std::array<std::uint8_t, kBlockCount * kBlockDataSize> rxBlocks_{};
     std::array<PresetSlot, kPresetCount> presetSlots_{};
+    bool imageEditedDuringRead_ = false;
 };
 
 // Sets or clears bit `bit` of a word.

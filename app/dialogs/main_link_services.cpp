@@ -9,6 +9,7 @@ void TfmMainLinks::CopyChannel(int source, int destination, bool refresh)
     if (IsConnected()) {
         const CM_MCS_CMD copy(GetDeviceId(), code::CM_MCS_COPY_CHANNEL, static_cast<std::uint8_t>(source),
                               static_cast<std::uint8_t>(destination));
+        Model().NoteImageEdit(); // the processor copies: its image changes
         if (refresh)
             StartResync(copy);
         else

@@ -126,6 +126,7 @@ void TfmTest::Choose(int source, int frequency)
                                        static_cast<std::uint8_t>(frequency)),
                       true, kFramed);
     LUnitControl& model = main_.Model();
+    model.NoteImageEdit();
     model.SetSineFreq(static_cast<std::uint16_t>(frequency));
     model.SetWorkMode(static_cast<std::uint16_t>(source));
     main_.ShowSignalSource();

@@ -240,6 +240,46 @@ TEST_F(MainWindowTest, ConnectingReadsTheProcessorIntoTheModel)
         ASSERT_EQ(got[i], image[i]) << "image byte " << i;
 }
 
+// An edit made while the image is read in blocks reaches the processor after
+// the blocks read before it: the image is read again, and the model ends with
+// the processor's settings and the edit, not the blocks that miss it.
+TEST_F(MainWindowTest, AnEditDuringTheImageReadIsNotLostFromTheModel)
+{
+    LUnitControl theirs(nullptr);
+    theirs.SetGain(6, 77);
+    server.Processor().SetImage(ImageToBytes(theirs.Image()));
+    LPeqBand edit;
+    edit.gainCode = 150;
+    edit.freqIndex = 210;
+    edit.qIndex = 12;
+    edit.type = 3;
+    bool edited = false;
+    QObject::connect(window.get(), &TfmMain::ReplyDispatched, window.get(), [&](const LCmd& reply, quint32) {
+        // Input A's bands lie in block 0, long read by block 9.
+        if (!edited && reply.GetCode() == code::CM_MCS_CURRENT_BLOCK && !reply.GetData().empty() &&
+            reply.GetData()[0] == 9) {
+            edited = true;
+            window->unitControl->SetPeqBand(0, 1, edit, 0);
+        }
+    });
+    window->devicePort = server.StartTcp(0);
+    window->ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    PumpFor(50);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(window->online);
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_PEQ), 1u);
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK), 18u + 18u);
+    const LImageBytes ours = ImageToBytes(window->unitControl->Image());
+    const LImageBytes processor = server.Processor().Image();
+    for (std::size_t i = 2; i < ours.size(); ++i)
+        ASSERT_EQ(ours[i], processor[i]) << "image byte " << i;
+    const LPeqBand held = window->unitControl->Image().inputs[0].peq[1];
+    EXPECT_EQ(held.gainCode, edit.gainCode);
+    EXPECT_EQ(held.freqIndex, edit.freqIndex);
+    EXPECT_EQ(window->unitControl->Image().outputs[2].gain, theirs.Image().outputs[2].gain);
+}
+
 TEST_F(MainWindowTest, ALockedProcessorWaitsForItsPassword)
 {
     server.Processor().SetLock(true, "1234");

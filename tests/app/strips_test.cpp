@@ -79,6 +79,37 @@ TEST(StripGainText, ReadsThePositionInDecibels)
     }
 }
 
+// A strip's picture is drawn at the widget's size however often the size or
+// the picture changes (the scaled copy is kept between paints).
+TEST(StripPicture, FollowsItsSizeAndItsPicture)
+{
+    auto halves = [](QColor left, QColor right) {
+        QImage image(4, 2, QImage::Format_ARGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                image.setPixelColor(x, y, x < 2 ? left : right);
+        return QPixmap::fromImage(image);
+    };
+    const QPixmap first = halves(Qt::red, Qt::blue);
+    const QPixmap second = halves(Qt::green, Qt::black);
+    LPicture picture;
+    const struct {
+        QSize size;
+        const QPixmap* shown;
+    } steps[] = {{{40, 20}, &first}, {{20, 40}, &first}, {{4, 2}, &first}, {{4, 2}, &second}, {{40, 20}, &second}};
+    for (const auto& step : steps) {
+        if (picture.Picture().cacheKey() != step.shown->cacheKey())
+            picture.SetPicture(*step.shown);
+        picture.resize(step.size);
+        const QImage drawn = picture.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = step.shown->scaled(step.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), step.size);
+        EXPECT_EQ(drawn, expected) << step.size.width() << "x" << step.size.height();
+    }
+}
+
 // Every typed gain on Enter: where the fader ends, what the edit shows and
 // the frames that go out (at most one gain command, for the edited strip).
 TEST_F(StripsTest, TypedGainsAreAcceptedClampedSnappedOrRefused)
