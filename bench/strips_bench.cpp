@@ -133,5 +133,21 @@ int main(int argc, char** argv)
     for (int i = 0; i < 2000; ++i)
         meterPaint.push_back(Time([&] { meter->repaint(); }));
     Report("one strip meter painted", meterPaint);
+
+    std::vector<double> lookup;
+    for (int i = 0; i < 500; ++i)
+        lookup.push_back(Time([&] {
+            if (!LFindControl<QWidget>(&window, QStringLiteral("rzbPhaseOut8")))
+                std::printf("no rzbPhaseOut8\n");
+        }));
+    Report("a control found by its name", lookup);
+
+    std::vector<double> disable;
+    for (int i = 0; i < 100; ++i)
+        disable.push_back(Time([&] {
+            window.setEnabled(i % 2 != 0);
+            window.repaint();
+        }));
+    Report("main window disabled or enabled, painted", disable);
     return failed ? 1 : 0;
 }

@@ -2,13 +2,97 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include <dlfcn.h>
+#include <execinfo.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace soak {
+
+namespace {
+
+// Stacks taken by the signal handler on the UI thread: a fixed area, written
+// only there and read once the late call has arrived (no sampling then).
+constexpr int kStackDepth = 40;
+constexpr int kMaxSamples = 256;
+struct StackSample {
+    int depth = 0;
+    void* frames[kStackDepth];
+};
+StackSample gSamples[kMaxSamples];
+std::atomic<int> gSampleCount{0};
+constexpr int kSampleSignal = SIGURG;
+
+void OnSampleSignal(int)
+{
+    const int i = gSampleCount.load(std::memory_order_relaxed);
+    if (i >= kMaxSamples)
+        return;
+    const int saved = errno;
+    gSamples[i].depth = ::backtrace(gSamples[i].frames, kStackDepth);
+    gSampleCount.store(i + 1, std::memory_order_release);
+    errno = saved;
+}
+
+std::string FrameText(void* address)
+{
+    Dl_info info{};
+    char text[512];
+    if (::dladdr(address, &info) != 0 && info.dli_fname) {
+        const char* module = std::strrchr(info.dli_fname, '/');
+        std::snprintf(text, sizeof text, "%s+0x%zx", module ? module + 1 : info.dli_fname,
+                      std::size_t(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase)) - 1);
+    } else {
+        std::snprintf(text, sizeof text, "%p", address);
+    }
+    return text;
+}
+
+} // namespace
+
+void LUiLatencyProbe::InstallSampler()
+{
+    static const bool installed = [] {
+        void* warm[4];
+        ::backtrace(warm, 4); // loads the unwinder before a signal needs it
+        struct sigaction action {};
+        action.sa_handler = &OnSampleSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(kSampleSignal, &action, nullptr) == 0;
+    }();
+    (void)installed;
+}
+
+std::string LUiLatencyProbe::TakeStacks()
+{
+    const int n = std::min(gSampleCount.load(std::memory_order_acquire), kMaxSamples);
+    std::map<std::string, int> counted;
+    for (int i = 0; i < n; ++i) {
+        std::string stack;
+        // Frame 0 is the handler, 1 the signal trampoline.
+        for (int f = 2; f < gSamples[i].depth; ++f)
+            stack += (stack.empty() ? "" : " ") + FrameText(gSamples[i].frames[f]);
+        ++counted[stack];
+    }
+    std::vector<std::pair<int, std::string>> order;
+    for (auto& [stack, count] : counted)
+        order.emplace_back(count, stack);
+    std::sort(order.rbegin(), order.rend());
+    std::string out;
+    for (const auto& [count, stack] : order)
+        out += "  " + std::to_string(count) + "x " + stack + "\n";
+    return out;
+}
 
 LUiLatencyProbe::LUiLatencyProbe(int intervalMs) : intervalMs_(intervalMs) {}
 
@@ -37,6 +121,9 @@ void LUiLatencyProbe::Start()
         return;
     running_ = true;
     paused_ = false;
+    uiThread_ = ::pthread_self();
+    if (sampleLateMs_ > 0)
+        InstallSampler();
     SchedStat(lastRunNs_, lastWaitNs_);
     {
         std::lock_guard lock(mutex_);
@@ -46,10 +133,23 @@ void LUiLatencyProbe::Start()
     sender_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            wake_.wait_for(lock, std::chrono::milliseconds(intervalMs_));
-            if (stop_ || inFlight_.exchange(true))
-                continue; // the last call has not arrived yet
+            const double lateMs = sampleLateMs_.load();
+            wake_.wait_for(lock, std::chrono::milliseconds(lateMs > 0 ? std::min(intervalMs_, 5) : intervalMs_));
+            if (stop_)
+                continue;
+            if (inFlight_.load()) {
+                // The last call has not arrived yet: while it is late, see
+                // where the UI thread is.
+                const Clock::time_point sentAt{Clock::duration(sentNs_.load())};
+                const double late = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
+                if (lateMs > 0 && late > lateMs)
+                    ::pthread_kill(uiThread_, kSampleSignal);
+                continue;
+            }
+            inFlight_ = true;
+            gSampleCount.store(0, std::memory_order_release);
             const Clock::time_point sent = Clock::now();
+            sentNs_ = sent.time_since_epoch().count();
             QMetaObject::invokeMethod(this, [this, sent] { Arrived(sent); }, Qt::QueuedConnection);
         }
     });
@@ -94,7 +194,9 @@ void LUiLatencyProbe::Arrived(Clock::time_point sent)
         if (raw > maxRawGapMs_)
             maxRawGapMs_ = raw;
         if (gap > noteAboveMs_)
-            noted_.push_back({gap, raw, runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0, where_});
+            noted_.push_back({gap, raw, runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0,
+                              std::chrono::duration<double>(sent.time_since_epoch()).count(), where_,
+                              sampleLateMs_ > 0 ? TakeStacks() : std::string()});
         if (gap > maxGapMs_) {
             maxGapMs_ = gap;
             maxGapWhere_ = where_;

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,11 +50,17 @@ public:
     const std::string& MaxGapWhere() const { return maxGapWhere_; }
     // Every delay above this is noted (with its place) until taken.
     void SetNoteAbove(double ms) { noteAboveMs_ = ms; }
+    // While a call is late by more than `lateMs`, the UI thread's stack is
+    // sampled every few milliseconds (a signal to that thread); a noted delay
+    // carries the stacks seen, as module+offset lines for addr2line.
+    void SampleStacksWhenLate(double lateMs) { sampleLateMs_ = lateMs; }
     struct Gap {
         double ms = 0;    // the thread's own time
         double rawMs = 0; // wall clock
         double runMs = 0; // of it on a processor
+        double sentS = 0; // when the late call was posted, s of the monotonic clock (as perf -k CLOCK_MONOTONIC)
         std::string where;
+        std::string stacks; // the sampled stacks, most frequent first (when sampling)
     };
     std::vector<Gap> TakeNotedGaps();
     // Calls that have arrived since Start; read by the hang watchdog.
@@ -64,7 +72,13 @@ private:
     // 0 when the kernel does not say.
     static void SchedStat(std::uint64_t& runNs, std::uint64_t& waitNs);
 
+    static void InstallSampler();
+    std::string TakeStacks();
+
     const int intervalMs_;
+    std::atomic<double> sampleLateMs_{0};
+    std::atomic<std::int64_t> sentNs_{0};
+    pthread_t uiThread_{};
     std::thread sender_;
     std::mutex mutex_;
     std::condition_variable wake_;

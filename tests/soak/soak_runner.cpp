@@ -13,6 +13,7 @@
 #include "track_bar.h"
 #include "window_lists.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,10 +216,10 @@ void LSoakRunner::Tick()
         AnswerDialogs(now);
         WatchStall(now);
         for (const LUiLatencyProbe::Gap& gap : probe_.TakeNotedGaps()) {
-            char text[128];
-            std::snprintf(text, sizeof text, "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms)", gap.ms,
-                          gap.rawMs, gap.runMs);
-            Note(text);
+            char text[160];
+            std::snprintf(text, sizeof text, "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms; posted at %.6f s)",
+                          gap.ms, gap.rawMs, gap.runMs, gap.sentS);
+            Note(text + (gap.stacks.empty() ? std::string() : "; the UI thread meanwhile:\n" + gap.stacks));
         }
         if (now > stepDeadline_ && !stepGivenUp_)
             GiveUpStep("did not finish in time");
@@ -384,9 +385,11 @@ void LSoakRunner::GiveUpStep(const std::string& why)
 LSoakReport LSoakRunner::Run()
 {
     const Clock::time_point start = Clock::now();
-    probe_.Start();
-    if (options_.verbose)
+    if (options_.verbose) {
         probe_.SetNoteAbove(40);
+        probe_.SampleStacksWhenLate(40);
+    }
+    probe_.Start();
     watchdog_ = std::make_unique<LHangWatchdog>(probe_, Scaled(std::chrono::seconds(30)));
     supervisor_.start();
     wasConnected_ = w_.connected;
@@ -396,10 +399,11 @@ LSoakReport LSoakRunner::Run()
         std::uint64_t total = 0;
         for (auto n : faults_.Counts())
             total += n;
-        std::printf("soak: session %d (%s) done in %.1f s; faults so far %llu, max UI gap so far %.1f ms, failures %zu\n", i,
-                    serial_ ? "serial" : "TCP",
-                    std::chrono::duration<double>(Clock::now() - sessionStart).count(),
-                    static_cast<unsigned long long>(total), probe_.MaxGapMs(), report_.failures.size());
+        std::printf("soak: session %d (%s) done in %.1f s; faults so far %llu, max UI gap so far %.1f ms, failures %zu, "
+                    "objects %zu in %zu windows\n",
+                    i, serial_ ? "serial" : "TCP", std::chrono::duration<double>(Clock::now() - sessionStart).count(),
+                    static_cast<unsigned long long>(total), probe_.MaxGapMs(), report_.failures.size(),
+                    std::size_t(w_.findChildren<QObject*>().size()), std::size_t(QApplication::topLevelWidgets().size()));
         std::fflush(stdout);
     }
     supervisor_.stop();
