@@ -45,8 +45,10 @@ bool TfmMain::OpenPresetFile(const QString& path)
         return false;
     }
     SetLinkTimeout(50000);
-    if (connected)
+    if (connected) {
         StopMeters();
+        unitControl->NoteImageEdit(); // the whole image goes to the processor
+    }
     for (const LCmd& cmd : ApplyImage(*unitControl, check.body, GetDeviceId()))
         SendCommand(cmd, true, kFramed);
     // Offline nothing is sent, so no transfer runs that could end it.

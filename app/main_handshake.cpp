@@ -319,14 +319,18 @@ void TfmMain::OnCurrentBlockReply(const LBytes& data)
         return;
     }
     expectedCurrentBlock_ = -1;
-    if (block == kBlockCount - 1 && unitControl->ImageEditedDuringRead()) {
+    if (block == kBlockCount - 1 && unitControl->ImageEditedDuringRead() && imageRereads_ < kMaxImageRereads) {
         // An edit went out while the blocks were read: the blocks read before
         // it do not hold it, and taking them would put the model out of step
-        // with the processor. The image is read again behind the edit.
+        // with the processor. The image is read again behind the edit (a few
+        // times at most: edits that never stop must not keep the read going).
+        ++imageRereads_;
         ProgressPosition(0);
         RequestCurrentBlock(0);
         return;
     }
+    if (block == kBlockCount - 1)
+        imageRereads_ = 0;
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     unitControl->ReceiveCurrentBlock(data);
     if (block < kBlockCount - 1) {

@@ -108,9 +108,11 @@ void TfmMain::RecallPreset(int preset)
 
 void TfmMain::RequestCurrentBlock(int block)
 {
-    expectedCurrentBlock_ = block;
-    if (block == 0)
+    // A read starts when block 0 is asked for, but not when it is asked for
+    // again after a stray reply: an edit since the first asking still counts.
+    if (block == 0 && expectedCurrentBlock_ != 0)
         unitControl->BeginImageRead();
+    expectedCurrentBlock_ = block;
     SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, std::uint8_t(block)), true, kFramed);
 }
 
@@ -227,6 +229,7 @@ void TfmMain::ResetTransferState()
     uploadDone_ = false;
     expectingSystemBlock_ = false;
     expectedCurrentBlock_ = -1;
+    imageRereads_ = 0;
     expectedPresetBlock_ = -1;
     expectedNameIndex_ = -1;
     tmUpload->Stop();

@@ -13,7 +13,6 @@
 
 namespace {
 constexpr int kEmptyDb = -55;
-const char* const kInputLetters[] = {"A", "B", "C", "D"};
 } // namespace
 
 void TfmMain::tmInLevelDetTimer()

@@ -470,6 +470,9 @@ private:
     // What the running exchange waits for: a reply that does not match it
     // (a repeat, a late one) is not acted on. -1: nothing.
     int expectedCurrentBlock_ = -1;
+    // Reads of the image made again because an edit went out meanwhile.
+    static constexpr int kMaxImageRereads = 3;
+    int imageRereads_ = 0;
     int expectedPresetBlock_ = -1;
     int expectedNameIndex_ = -1;
     bool expectingSystemBlock_ = false;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QPaintEvent>
+#include <QtMath>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -138,7 +139,9 @@ void LPicture::paintEvent(QPaintEvent* event)
     if (picture_.isNull())
         return;
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    // Rounded up: at a fractional ratio the exposed area, in pixels, may
+    // reach into the last partial pixel.
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
     if (scaled_.size() != pixels || !qFuzzyCompare(scaled_.devicePixelRatio(), ratio)) {
         scaled_ = picture_.size() == pixels
                       ? picture_

@@ -108,6 +108,14 @@ TEST(StripPicture, FollowsItsSizeAndItsPicture)
         ASSERT_EQ(drawn.size(), step.size);
         EXPECT_EQ(drawn, expected) << step.size.width() << "x" << step.size.height();
     }
+    // A part repainted alone (as under a meter) shows that part of the picture.
+    const QRect part(22, 5, 15, 10);
+    QImage partDrawn(part.size(), QImage::Format_ARGB32);
+    partDrawn.fill(Qt::white);
+    picture.render(&partDrawn, QPoint(), QRegion(part));
+    const QImage expected =
+        second.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage().copy(part);
+    EXPECT_EQ(partDrawn, expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 // Every typed gain on Enter: where the fader ends, what the edit shows and

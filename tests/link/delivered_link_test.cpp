@@ -237,7 +237,12 @@ TYPED_TEST(DeliveredLinkTest, HeartbeatOnlyWhenIdleAndNotPaused)
 
     // A link whose reply is awaited stays silent.
     peer.silent = true;
-    PumpFor(150); // one more heartbeat goes out and is not answered
+    // One more heartbeat goes out and is not answered (the link is busy from
+    // the moment it takes the frame; the write is recorded a little later).
+    const auto atSilence = this->owner.WriteCount();
+    ASSERT_TRUE(
+        PumpUntil([&] { return this->link->IsBusy() && this->owner.WriteCount() > atSilence; }, 2000));
+    PumpFor(50);
     ASSERT_TRUE(this->link->IsBusy());
     const auto before = this->owner.WriteCount();
     PumpFor(200);

@@ -444,8 +444,11 @@ TEST_F(HidController, DestructionStopsRunningReadersCleanly)
     std::atomic<bool> ended{false};
     std::thread worker([&] {
         while (!stop) {
+            // Only a write begun after the controller ended must fail (one
+            // begun before may still succeed and return after the end).
+            const bool begunAfterEnd = ended;
             const bool ok = devices[0]->Write(Bytes{0, 9, 9});
-            if (ended && ok)
+            if (begunAfterEnd && ok)
                 ++writesAfterEnd;
         }
     });

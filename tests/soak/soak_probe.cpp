@@ -25,11 +25,13 @@ namespace {
 constexpr int kStackDepth = 40;
 constexpr int kMaxSamples = 256;
 struct StackSample {
+    std::uint64_t call = 0; // the late call it was taken for
     int depth = 0;
     void* frames[kStackDepth];
 };
 StackSample gSamples[kMaxSamples];
-std::atomic<int> gSampleCount{0};
+std::atomic<int> gSampleCount{0};  // written on the UI thread only
+std::atomic<std::uint64_t> gCall{0}; // the call in flight, set before it is posted
 constexpr int kSampleSignal = SIGURG;
 
 void OnSampleSignal(int)
@@ -38,19 +40,26 @@ void OnSampleSignal(int)
     if (i >= kMaxSamples)
         return;
     const int saved = errno;
+    // backtrace is not on the list of async-signal-safe functions; with the
+    // unwinder loaded beforehand it is sound enough on glibc for a
+    // diagnostic of verbose runs.
+    gSamples[i].call = gCall.load(std::memory_order_relaxed);
     gSamples[i].depth = ::backtrace(gSamples[i].frames, kStackDepth);
     gSampleCount.store(i + 1, std::memory_order_release);
     errno = saved;
 }
 
-std::string FrameText(void* address)
+// `interrupted`: the address where the signal stopped the thread (not a
+// return address, which points past its call).
+std::string FrameText(void* address, bool interrupted)
 {
     Dl_info info{};
     char text[512];
     if (::dladdr(address, &info) != 0 && info.dli_fname) {
         const char* module = std::strrchr(info.dli_fname, '/');
         std::snprintf(text, sizeof text, "%s+0x%zx", module ? module + 1 : info.dli_fname,
-                      std::size_t(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase)) - 1);
+                      std::size_t(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase)) -
+                          (interrupted ? 0 : 1));
     } else {
         std::snprintf(text, sizeof text, "%p", address);
     }
@@ -73,17 +82,22 @@ void LUiLatencyProbe::InstallSampler()
     (void)installed;
 }
 
-std::string LUiLatencyProbe::TakeStacks()
+std::string LUiLatencyProbe::TakeStacks(std::uint64_t call)
 {
+    // On the UI thread, where the handler also runs: no sample is being
+    // written meanwhile.
     const int n = std::min(gSampleCount.load(std::memory_order_acquire), kMaxSamples);
     std::map<std::string, int> counted;
     for (int i = 0; i < n; ++i) {
+        if (gSamples[i].call != call)
+            continue; // a signal meant for an earlier call
         std::string stack;
         // Frame 0 is the handler, 1 the signal trampoline.
         for (int f = 2; f < gSamples[i].depth; ++f)
-            stack += (stack.empty() ? "" : " ") + FrameText(gSamples[i].frames[f]);
+            stack += (stack.empty() ? "" : " ") + FrameText(gSamples[i].frames[f], f == 2);
         ++counted[stack];
     }
+    gSampleCount.store(0, std::memory_order_relaxed);
     std::vector<std::pair<int, std::string>> order;
     for (auto& [stack, count] : counted)
         order.emplace_back(count, stack);
@@ -122,8 +136,6 @@ void LUiLatencyProbe::Start()
     running_ = true;
     paused_ = false;
     uiThread_ = ::pthread_self();
-    if (sampleLateMs_ > 0)
-        InstallSampler();
     SchedStat(lastRunNs_, lastWaitNs_);
     {
         std::lock_guard lock(mutex_);
@@ -147,10 +159,11 @@ void LUiLatencyProbe::Start()
                 continue;
             }
             inFlight_ = true;
-            gSampleCount.store(0, std::memory_order_release);
+            const std::uint64_t call = gCall.load() + 1;
+            gCall.store(call);
             const Clock::time_point sent = Clock::now();
             sentNs_ = sent.time_since_epoch().count();
-            QMetaObject::invokeMethod(this, [this, sent] { Arrived(sent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, sent, call] { Arrived(sent, call); }, Qt::QueuedConnection);
         }
     });
 }
@@ -179,7 +192,7 @@ void LUiLatencyProbe::Resume()
     SchedStat(lastRunNs_, lastWaitNs_);
 }
 
-void LUiLatencyProbe::Arrived(Clock::time_point sent)
+void LUiLatencyProbe::Arrived(Clock::time_point sent, std::uint64_t call)
 {
     const Clock::time_point now = Clock::now();
     std::uint64_t runNs = 0;
@@ -196,7 +209,7 @@ void LUiLatencyProbe::Arrived(Clock::time_point sent)
         if (gap > noteAboveMs_)
             noted_.push_back({gap, raw, runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0,
                               std::chrono::duration<double>(sent.time_since_epoch()).count(), where_,
-                              sampleLateMs_ > 0 ? TakeStacks() : std::string()});
+                              sampleLateMs_ > 0 ? TakeStacks(call) : std::string()});
         if (gap > maxGapMs_) {
             maxGapMs_ = gap;
             maxGapWhere_ = where_;
@@ -204,6 +217,7 @@ void LUiLatencyProbe::Arrived(Clock::time_point sent)
     }
     lastRunNs_ = runNs;
     lastWaitNs_ = waitNs;
+    gSampleCount.store(0, std::memory_order_relaxed); // before the next call can be late
     inFlight_ = false;
 }
 

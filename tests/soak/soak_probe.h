@@ -53,7 +53,12 @@ public:
     // While a call is late by more than `lateMs`, the UI thread's stack is
     // sampled every few milliseconds (a signal to that thread); a noted delay
     // carries the stacks seen, as module+offset lines for addr2line.
-    void SampleStacksWhenLate(double lateMs) { sampleLateMs_ = lateMs; }
+    void SampleStacksWhenLate(double lateMs)
+    {
+        if (lateMs > 0)
+            InstallSampler();
+        sampleLateMs_ = lateMs;
+    }
     struct Gap {
         double ms = 0;    // the thread's own time
         double rawMs = 0; // wall clock
@@ -67,13 +72,13 @@ public:
     std::uint64_t Ticks() const { return ticks_.load(); }
 
 private:
-    void Arrived(Clock::time_point sent);
+    void Arrived(Clock::time_point sent, std::uint64_t call);
     // Nanoseconds the UI thread has run and waited on a run queue so far;
     // 0 when the kernel does not say.
     static void SchedStat(std::uint64_t& runNs, std::uint64_t& waitNs);
 
     static void InstallSampler();
-    std::string TakeStacks();
+    std::string TakeStacks(std::uint64_t call);
 
     const int intervalMs_;
     std::atomic<double> sampleLateMs_{0};

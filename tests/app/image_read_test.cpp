@@ -1,0 +1,169 @@
+// The read of the processor's current image in blocks, fed reply by reply:
+// an edit sent while the blocks are read makes the editor read them again
+// (the blocks read before the edit do not hold it), a stray block reply does
+// not make it forget the edit, and edits that never stop do not keep the
+// read going for ever.
+#include "application.h"
+#include "main_window.h"
+#include "window_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording_main.h"
+
+namespace {
+
+class FedMain : public apptest::RecordingMain {
+public:
+    using RecordingMain::RecordingMain;
+    void Reply(std::uint8_t code, const LBytes& data)
+    {
+        LBytes frame = {0x10, 0x02, GetDeviceId(), 0x00, static_cast<std::uint8_t>(data.size() + 1), code};
+        frame.insert(frame.end(), data.begin(), data.end());
+        frame.push_back(0x10);
+        frame.push_back(0x03);
+        std::uint8_t check = 0;
+        for (auto b : frame)
+            check ^= b;
+        frame.push_back(check);
+        OnDeviceFrame(frame, 0);
+    }
+};
+
+// What a step of the test does.
+enum class Do { Block, Edit, StrayBlock };
+struct Step {
+    Do what;
+    int block = 0;
+};
+
+struct ReadCase {
+    const char* name;
+    std::vector<Step> steps; // after the read has started (block 0 asked for)
+    int readsOfBlockZero;    // times block 0 is asked for in all
+    bool imageTaken;         // the model holds the processor's image at the end
+};
+
+std::vector<Step> WholeRead()
+{
+    std::vector<Step> steps;
+    for (int b = 0; b < kBlockCount; ++b)
+        steps.push_back({Do::Block, b});
+    return steps;
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<ReadCase> Cases()
+{
+    const std::vector<Step> edit = {{Do::Edit}};
+    // An edit after block 9: a second read follows, which is taken.
+    std::vector<Step> editMidway = WholeRead();
+    editMidway.insert(editMidway.begin() + 10, {Do::Edit});
+    // The edit goes out while block 0 is awaited, then a stray block reply
+    // makes the editor ask for block 0 once more.
+    const std::vector<Step> strayAfterEdit = std::vector<Step>{{Do::Edit}, {Do::StrayBlock, 5}} + WholeRead();
+    return {
+        {"no edit: one read, taken", WholeRead(), 1, true},
+        {"an edit midway: read again, then taken", editMidway + WholeRead(), 2, true},
+        {"an edit before a stray reply is not forgotten", strayAfterEdit + WholeRead(), 3, true},
+        {"edits in every read: at most three reads more", edit + WholeRead() + edit + WholeRead() + edit + WholeRead() +
+                                                             edit + WholeRead(),
+         4, true},
+    };
+}
+
+class ImageReadTest : public ::testing::TestWithParam<ReadCase> {
+protected:
+    void SetUp() override
+    {
+        LWindowLists::Get().Clear();
+        window = std::make_unique<FedMain>(&bus);
+        fmMain = window.get();
+        window->FormCreate();
+        window->tmStartConnect->Stop();
+        window->connected = true;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        fmMain = nullptr;
+        LWindowLists::Get().Clear();
+    }
+    int ReadsOfBlockZero() const
+    {
+        int n = 0;
+        for (const LCmd& cmd : window->sent)
+            if (cmd.GetCode() == code::CM_MCS_READ_CURRENT_BLOCK && cmd.GetData() == LBytes{0})
+                ++n;
+        return n;
+    }
+
+    LFakeHidBus bus;
+    std::unique_ptr<FedMain> window;
+};
+
+TEST_P(ImageReadTest, EditsDuringTheReadAreNotLost)
+{
+    const ReadCase& c = GetParam();
+    // The processor's image: a gain the model does not have.
+    LUnitControl theirs(nullptr);
+    theirs.SetGain(5, 199);
+    const LImageBytes image = ImageToBytes(theirs.Image());
+    ASSERT_NE(window->unitControl->GetGain(5), 199);
+
+    // A recall's acknowledgement starts the read of the image.
+    window->jobStep = JOB_RECALL;
+    window->Reply(code::CM_MCS_ACK, {});
+    ASSERT_EQ(ReadsOfBlockZero(), 1);
+
+    LPeqBand band;
+    band.gainCode = 100;
+    auto blockReply = [&](int b) {
+        LBytes data = {static_cast<std::uint8_t>(b)};
+        for (int i = 0; i < kBlockDataSize; ++i) {
+            const std::size_t at = std::size_t(b) * kBlockDataSize + std::size_t(i);
+            data.push_back(at < image.size() ? image[at] : 0);
+        }
+        window->Reply(code::CM_MCS_CURRENT_BLOCK, data);
+    };
+    for (const Step& step : c.steps) {
+        switch (step.what) {
+        case Do::Block:
+        case Do::StrayBlock:
+            blockReply(step.block);
+            break;
+        case Do::Edit:
+            band.gainCode = static_cast<std::uint16_t>(band.gainCode + 1);
+            window->unitControl->SetPeqBand(0, 1, band, 0);
+            break;
+        }
+    }
+    EXPECT_EQ(ReadsOfBlockZero(), c.readsOfBlockZero);
+    EXPECT_EQ(window->unitControl->GetGain(5) == 199, c.imageTaken);
+    // The read has ended once: its closing keep-alive went out once.
+    int keepAlives = 0;
+    for (const LCmd& cmd : window->sent)
+        keepAlives += cmd.GetCode() == code::CM_MCS_KEEP_ALIVE ? 1 : 0;
+    EXPECT_EQ(keepAlives, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ImageReadTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+} // namespace
