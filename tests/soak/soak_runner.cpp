@@ -822,6 +822,10 @@ void LSoakRunner::Settle()
     // Whatever the last edits queued reaches the processor first. A late
     // answer of an earlier frame may have been taken for the answer to the
     // last one, so the link is watched until nothing has moved for a while.
+    // The meters poll every 300 ms, so the link would never fall quiet: they
+    // pause meanwhile, as during the editor's own jobs.
+    const bool polling = w_.tmInLevelDet->Enabled();
+    w_.StopMeters();
     std::uint64_t replies = server_.Processor().ReplyCount();
     Clock::time_point still = Clock::now();
     WaitFor(
@@ -834,6 +838,8 @@ void LSoakRunner::Settle()
             return Clock::now() - still > std::chrono::milliseconds(500);
         },
         ms(20000), "the link to fall quiet");
+    if (polling && w_.connected)
+        w_.StartMeters();
     // Every edit made since the last synchronisation went over a link that
     // held (a lost link is followed by a new synchronisation before this),
     // so the model already holds the processor's image.
