@@ -392,6 +392,12 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
         std::vector<std::pair<int, int>> sent = Sent(local);
         if (duplicate)
             sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+        // The link's heartbeat goes out whenever the link has been idle for
+        // two seconds (a slow, loaded machine); only the upload's own closing
+        // keep-alive is part of the sequence.
+        const std::pair<int, int> keepAlive{code::CM_MCS_KEEP_ALIVE, -1};
+        if (!sent.empty())
+            sent.erase(std::remove(sent.begin(), sent.end() - 1, keepAlive), sent.end() - 1);
         EXPECT_EQ(sent, want);
         for (int p : {2, 5}) {
             const auto& slot = w->unitControl->GetPresetSlot(p); // slot number, then the image
