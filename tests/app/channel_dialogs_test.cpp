@@ -76,7 +76,7 @@ class ChannelDialogsTest : public apptest::RecordingMainTest {
 protected:
     void SetUp() override
     {
-        RecordingMainTest::SetUp();
+        apptest::RecordingMainTest::SetUp();
         nameDialog = std::make_unique<TfmChannelName>(*window);
         nameList = std::make_unique<TfmChNameList>(*window);
         copyDialog = std::make_unique<TfmCopy>(*window);
@@ -91,7 +91,7 @@ protected:
         copyDialog.reset();
         nameList.reset();
         nameDialog.reset();
-        RecordingMainTest::TearDown();
+        apptest::RecordingMainTest::TearDown();
     }
 
     QLabel* NameLabel(int c) { return Control<QLabel>(QStringLiteral("lbMatrixChName") + Suffix(c)); }

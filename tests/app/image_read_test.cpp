@@ -5,6 +5,7 @@
 // read going for ever.
 #include "application.h"
 #include "main_window.h"
+#include "sim_frame.h"
 #include "window_lists.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,7 @@ namespace {
 class FedMain : public apptest::RecordingMain {
 public:
     using RecordingMain::RecordingMain;
-    void Reply(std::uint8_t code, const LBytes& data)
-    {
-        LBytes frame = {0x10, 0x02, GetDeviceId(), 0x00, static_cast<std::uint8_t>(data.size() + 1), code};
-        frame.insert(frame.end(), data.begin(), data.end());
-        frame.push_back(0x10);
-        frame.push_back(0x03);
-        std::uint8_t check = 0;
-        for (auto b : frame)
-            check ^= b;
-        frame.push_back(check);
-        OnDeviceFrame(frame, 0);
-    }
+    void Reply(std::uint8_t code, const LBytes& data) { OnDeviceFrame(sim::SimReply(GetDeviceId(), code, data), 0); }
 };
 
 // What a step of the test does.
@@ -82,22 +72,12 @@ std::vector<ReadCase> Cases()
     };
 }
 
-class ImageReadTest : public ::testing::TestWithParam<ReadCase> {
+class ImageReadTest : public apptest::RecordingMainTestOf<FedMain, ::testing::TestWithParam<ReadCase>> {
 protected:
     void SetUp() override
     {
-        LWindowLists::Get().Clear();
-        window = std::make_unique<FedMain>(&bus);
-        fmMain = window.get();
-        window->FormCreate();
-        window->tmStartConnect->Stop();
+        RecordingMainTestOf::SetUp();
         window->connected = true;
-    }
-    void TearDown() override
-    {
-        window.reset();
-        fmMain = nullptr;
-        LWindowLists::Get().Clear();
     }
     int ReadsOfBlockZero() const
     {
@@ -107,9 +87,6 @@ protected:
                 ++n;
         return n;
     }
-
-    LFakeHidBus bus;
-    std::unique_ptr<FedMain> window;
 };
 
 TEST_P(ImageReadTest, EditsDuringTheReadAreNotLost)

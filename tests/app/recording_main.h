@@ -60,12 +60,15 @@ inline QString Suffix(int c)
 
 // A recording main window, made and left as the application's would be
 // (without its start-up connect), with the window lists empty around it.
-class RecordingMainTest : public ::testing::Test {
+// `Window` may add to the recording window; `Base` is the GoogleTest base
+// (a parameterised one for tables of cases).
+template <class Window = RecordingMain, class Base = ::testing::Test>
+class RecordingMainTestOf : public Base {
 protected:
     void SetUp() override
     {
         LWindowLists::Get().Clear();
-        window = std::make_unique<RecordingMain>(&bus);
+        window = std::make_unique<Window>(&bus);
         fmMain = window.get();
         window->FormCreate();
         window->tmStartConnect->Stop();
@@ -100,8 +103,10 @@ protected:
     }
 
     LFakeHidBus bus;
-    std::unique_ptr<RecordingMain> window;
+    std::unique_ptr<Window> window;
     LUnitControl* model = nullptr;
 };
+
+using RecordingMainTest = RecordingMainTestOf<>;
 
 } // namespace apptest
