@@ -54,7 +54,7 @@ bool TfmMain::OpenPresetFile(const QString& path)
     // Offline nothing is sent, so no transfer runs that could end it.
     sendingFile = connected;
     if (connected) {
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_SYNC), true, kFramed);
+        SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_SYNC), code::CM_MCS_SYNC);
         ProgressStart(LookupText(QStringLiteral("SID_DOWNLOAD_PRESET")), 190);
         ProgressShowModal();
     }
@@ -140,7 +140,7 @@ bool TfmMain::DownloadDevice(const QString& path)
     ResetMeters();
     SetLinkTimeout(10000);
     jobStep = JOB_DOWNLOAD_START;
-    SendCommand(download_->Plan().StartCommand(GetDeviceId()), true, kFramed);
+    SendAwaited(download_->Plan().StartCommand(GetDeviceId()), code::CM_MCS_ACK);
     setEnabled(false);
     ProgressStart(LookupText(QStringLiteral("SID_DOWNLOAD_PRESET")), int(download_->Plan().records.size()));
     if (fmProcess)
@@ -153,7 +153,7 @@ void TfmMain::DownloadNextBlock(std::optional<LCmd> next)
     if (next) {
         expectedDownloadBlock_ = next->GetData().empty() ? -1 : next->GetData()[0];
         lastDownloadBlock_ = next;
-        SendCommand(*next, true, kFramed);
+        SendAwaited(*next, code::CM_MCS_DOWNLOAD);
         return;
     }
     FinishDownload();
@@ -169,7 +169,7 @@ void TfmMain::OnDownloadReply(const LBytes& data)
     // a block nor waits for an answer that will not come.
     if (block != expectedDownloadBlock_) {
         if (lastDownloadBlock_)
-            SendCommand(*lastDownloadBlock_, true, kFramed);
+            SendAwaited(*lastDownloadBlock_, code::CM_MCS_DOWNLOAD);
         return;
     }
     expectedDownloadBlock_ = -1;

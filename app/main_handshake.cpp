@@ -121,6 +121,11 @@ void TfmMain::DispatchParsedReply(const LBytes& frame, std::uint32_t responseMs)
         tmComScan->Start();
         return;
     }
+    // A reply of the kind the running exchange waits on ends the wait; its
+    // handler decides what to ask next (and asks again for what a repeat or
+    // a late reply did not bring).
+    if (awaited_ && awaited_->replyCode == reply.GetCode())
+        awaited_.reset();
     switch (reply.GetCode()) {
     case code::CM_MCS_ACK:
         OnAckReply();
@@ -261,14 +266,14 @@ void TfmMain::OnLockStatusReply(const LBytes& data)
         tmUnlockPrompt->Start();
         return;
     }
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), false, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), code::CM_MCS_GET_PRESET_LIST);
 }
 
 // ---- Synchronisation -----------------------------------------------------------------------
 
 void TfmMain::OnPresetListReply(const LBytes& data)
 {
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_CURRENT_PRESET), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_CURRENT_PRESET), code::CM_MCS_GET_CURRENT_PRESET);
     unitControl->SetPresetValidFlags(data);
     unitControl->ClearPresetNames();
     ProgressStart(LookupText(QStringLiteral("SID_UPLOAD_PARAMETER")), kBlockCount);
@@ -284,7 +289,8 @@ void TfmMain::OnCurrentPresetReply(std::uint8_t preset)
 void TfmMain::RequestPresetName(int index)
 {
     expectedNameIndex_ = index;
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, std::uint8_t(index)), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_NAME, std::uint8_t(index)),
+                code::CM_MCS_READ_PRESET_NAME);
 }
 
 void TfmMain::OnPresetNameReply(const LBytes& data)

@@ -10,9 +10,24 @@
 #include "settings_files.h"
 #include "window_lists.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 constexpr int kLastBlock = kBlockCount - 1; // 17
+
+// Whether a preset's first block [0, image bytes 0..49] carries the name
+// that preset is known to hold (true when no name is known).
+bool HoldsStoredName(const LUnitControl& model, int preset, const LBytes& block0)
+{
+    const auto name = model.StoredPresetName(preset);
+    const std::size_t at = 1 + offsetof(LParamImage, presetName);
+    if (!name || block0.size() < at + kPresetNameSize)
+        return true;
+    return std::equal(name->begin(), name->end(), block0.begin() + std::ptrdiff_t(at),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
+} // namespace
 
 // ---- Acknowledgements ----------------------------------------------------------------------
 
@@ -27,8 +42,8 @@ void TfmMain::OnAckReply()
         break;
     case JOB_STORE_NAME:
         SetLinkTimeout(10000);
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_STORE_PRESET, std::uint8_t(currentPreset)), true,
-                    kFramed);
+        SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_STORE_PRESET, std::uint8_t(currentPreset)),
+                    code::CM_MCS_ACK);
         ProgressPosition(1);
         jobStep = JOB_STORE;
         break;
@@ -44,7 +59,7 @@ void TfmMain::OnAckReply()
         break;
     case JOB_DOWNLOAD_START:
         if (download_)
-            SendCommand(download_->Plan().SystemBlockCommand(GetDeviceId()), true, kFramed);
+            SendAwaited(download_->Plan().SystemBlockCommand(GetDeviceId()), code::CM_MCS_ACK);
         jobStep = JOB_DOWNLOAD_PRESETS;
         break;
     case JOB_DOWNLOAD_PRESETS:
@@ -53,7 +68,7 @@ void TfmMain::OnAckReply()
         break;
     case JOB_RESYNC:
         SetLinkTimeout(5000);
-        SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), true, kFramed);
+        SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), code::CM_MCS_GET_PRESET_LIST);
         break;
     default:
         if (sendingFile)
@@ -81,11 +96,11 @@ void TfmMain::StorePreset(int listIndex, const std::array<std::uint8_t, kPresetN
     StopMeters();
     ResetMeters();
     currentPreset = listIndex + 1;
-    unitControl->SetPresetValid(listIndex);
     unitControl->SetPresetName(name);
+    unitControl->NotePresetStored(listIndex + 1);
     lbPstNum->setText(LookupText(QStringLiteral("SID_PRESET")) + PresetNumberText(currentPreset));
     SetLinkTimeout(10000);
-    SendCommand(CM_MCS_PRESETNAME(GetDeviceId(), unitControl->GetPresetName()), true, kFramed);
+    SendAwaited(CM_MCS_PRESETNAME(GetDeviceId(), unitControl->GetPresetName()), code::CM_MCS_ACK);
     ProgressStart(LookupText(QStringLiteral("SID_STORE_PRESET")), 2);
     ProgressShowModal();
 }
@@ -99,7 +114,7 @@ void TfmMain::RecallPreset(int preset)
     ResetMeters();
     SetLinkTimeout(10000);
     currentPreset = preset;
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_RECALL_PRESET, std::uint8_t(preset)), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_RECALL_PRESET, std::uint8_t(preset)), code::CM_MCS_ACK);
     ProgressStart(LookupText(QStringLiteral("SID_LOAD_PRESET")), kBlockCount);
     ProgressShowModal();
 }
@@ -113,13 +128,41 @@ void TfmMain::RequestCurrentBlock(int block)
     if (block == 0 && expectedCurrentBlock_ != 0)
         unitControl->BeginImageRead();
     expectedCurrentBlock_ = block;
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, std::uint8_t(block)), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_CURRENT_BLOCK, std::uint8_t(block)),
+                code::CM_MCS_CURRENT_BLOCK);
 }
 
 void TfmMain::RequestPresetBlock(int block)
 {
     expectedPresetBlock_ = block;
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_BLOCK, std::uint8_t(block)), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET_BLOCK, std::uint8_t(block)),
+                code::CM_MCS_READ_PRESET_BLOCK);
+}
+
+// ---- Requests an exchange waits on ---------------------------------------------------------
+
+void TfmMain::SendAwaited(const LCmd& cmd, std::uint8_t replyCode)
+{
+    awaited_ = AwaitedRequest{cmd, replyCode};
+    idleWatchTicks_ = 0;
+    SendCommand(cmd, true, kFramed);
+}
+
+void TfmMain::tmChainWatchTimer()
+{
+    // The transport keeps a frame busy until its answer has been handled, so
+    // an idle link with a request still awaited means the request was
+    // answered by a reply of another kind (a stray acknowledgement, say) and
+    // its own reply was lost: nothing would ever move the exchange on. Two
+    // ticks in a row must find it so before the request goes out again.
+    if (!awaited_ || !LinkIdle()) {
+        idleWatchTicks_ = 0;
+        return;
+    }
+    if (++idleWatchTicks_ < 2)
+        return;
+    idleWatchTicks_ = 0;
+    SendCommand(awaited_->command, true, kFramed);
 }
 
 // ---- Whole-device upload ---------------------------------------------------------------------
@@ -140,7 +183,7 @@ bool TfmMain::StartUpload()
     for (int i = 0; i < kPresetCount; ++i)
         stored += unitControl->IsPresetValid(i) ? 1 : 0;
     expectingSystemBlock_ = true;
-    SendCommand(CM_MCS_READ_EEPROM(GetDeviceId(), 0, kSystemBlockSize), true, kFramed);
+    SendAwaited(CM_MCS_READ_EEPROM(GetDeviceId(), 0, kSystemBlockSize), code::CM_MCS_READ_EEPROM);
     ProgressStart(LookupText(QStringLiteral("SID_UPLOAD_PRESET")), stored);
     ProgressShowModal();
     return true;
@@ -160,7 +203,7 @@ void TfmMain::UploadPreset(int preset)
 {
     jobStep = JOB_UPLOAD_PRESET;
     expectedPresetBlock_ = -1; // nothing asked yet: the acknowledgement asks for block 0
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET, std::uint8_t(preset)), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_READ_PRESET, std::uint8_t(preset)), code::CM_MCS_ACK);
 }
 
 void TfmMain::OnPresetBlockReply(const LBytes& data)
@@ -175,6 +218,17 @@ void TfmMain::OnPresetBlockReply(const LBytes& data)
         return;
     }
     expectedPresetBlock_ = -1;
+    if (block == 0 && !HoldsStoredName(*unitControl, uploadSlot, data) && presetRereads_ < kMaxPresetRereads) {
+        // Block replies do not say which preset they come from: a selection
+        // the processor never took (its acknowledgement lost, a stray one
+        // taken instead) leaves the previous preset's blocks to be read. The
+        // first block carries the preset's name; if it is not the name this
+        // preset holds, it is selected and read again (a few times at most:
+        // the name known may be out of date).
+        ++presetRereads_;
+        UploadPreset(uploadSlot);
+        return;
+    }
     unitControl->ReceivePresetBlock(uploadSlot, data);
     if (block < kLastBlock) {
         RequestPresetBlock(block + 1);
@@ -183,6 +237,7 @@ void TfmMain::OnPresetBlockReply(const LBytes& data)
     do
         ++uploadSlot;
     while (uploadSlot <= kPresetCount && !unitControl->IsPresetValid(uploadSlot - 1));
+    presetRereads_ = 0;
     if (uploadSlot <= kPresetCount) {
         ProgressStep();
         UploadPreset(uploadSlot);
@@ -215,7 +270,7 @@ void TfmMain::StartResync(const LCmd& command)
         return;
     jobStep = JOB_RESYNC;
     StopMeters();
-    SendCommand(command, true, kFramed);
+    SendAwaited(command, code::CM_MCS_ACK);
 }
 
 // ---- End of a transfer -------------------------------------------------------------------------
@@ -232,6 +287,9 @@ void TfmMain::ResetTransferState()
     imageRereads_ = 0;
     expectedPresetBlock_ = -1;
     expectedNameIndex_ = -1;
+    awaited_.reset();
+    idleWatchTicks_ = 0;
+    presetRereads_ = 0;
     tmUpload->Stop();
     download_.reset();
     lastDownloadBlock_.reset();

@@ -45,8 +45,8 @@ void TfmMain::SendCommand(const LCmd& cmd, bool noCoalesce, int mode)
 }
 
 namespace {
-template <typename Fn>
-void ForOpenTransport(TfmMain& w, Fn&& fn)
+template <typename Window, typename Fn>
+void ForOpenTransport(Window& w, Fn&& fn)
 {
     if (w.commProc)
         fn(*w.commProc);
@@ -75,6 +75,13 @@ void TfmMain::SetHeartbeatPaused(bool paused)
 int TfmMain::GetTimeoutOfOpenLink() const
 {
     return commProc ? commProc->GetTimeout() : usbProc ? usbProc->GetTimeout() : netProc ? netProc->GetTimeout() : 0;
+}
+
+bool TfmMain::LinkIdle() const
+{
+    bool idle = false;
+    ForOpenTransport(*this, [&idle](LLinkCore& link) { idle = !link.IsBusy() && link.QueuedFrames() == 0; });
+    return idle;
 }
 
 void TfmMain::SetDeviceId(int id)

@@ -89,6 +89,9 @@ public:
     void SetHeartbeatPaused(bool paused);
     // The reply timeout of the open transport (0 when none is open).
     int GetTimeoutOfOpenLink() const;
+    // True while a transport is open with no frame awaiting its reply and
+    // none queued.
+    virtual bool LinkIdle() const;
     // Ignored unless 1..254.
     void SetDeviceId(int id) override;
     std::uint8_t GetDeviceId() const override { return static_cast<std::uint8_t>(deviceId); }
@@ -249,6 +252,9 @@ public:
     LTimer* tmUnlockPrompt = nullptr;
     LTimer* tmUpload = nullptr;
     LTimer* tmInLevelDet = nullptr; // 300 ms, repeating: the level poll
+    // 1000 ms, repeating while connected: asks again for what a running
+    // exchange awaits once the link has stood idle without bringing it.
+    LTimer* tmChainWatch = nullptr;
 
     // Hidden: repeats the discovery.
     LBitmapButton* rzbIpScan = nullptr;
@@ -405,6 +411,12 @@ private:
     void RequestCurrentBlock(int block);
     void RequestPresetName(int index);
     void RequestPresetBlock(int block);
+    // Sends a request that a running exchange waits on; `replyCode` is the
+    // code of the reply that answers it. If the link falls idle and that
+    // reply has not come (the transport took a stray reply for its answer,
+    // and the real one went astray), tmChainWatch sends the request again.
+    void SendAwaited(const LCmd& cmd, std::uint8_t replyCode);
+    void tmChainWatchTimer();
     // Ends whatever transfer runs: job step, slots, file flag, progress.
     void ResetTransferState();
     void SaveUploadedDevice();
@@ -477,6 +489,18 @@ private:
     int expectedNameIndex_ = -1;
     bool expectingSystemBlock_ = false;
     bool uploadDone_ = false;
+    // Reads of one preset made again because its first block held another
+    // preset's name (the selection went astray).
+    static constexpr int kMaxPresetRereads = 3;
+    int presetRereads_ = 0;
     std::unique_ptr<LDownloadCursor> download_;
     int expectedDownloadBlock_ = -1;
+    // The request a running exchange waits on, and the ticks of the chain
+    // watch that found the link idle without its reply.
+    struct AwaitedRequest {
+        LCmd command;
+        std::uint8_t replyCode;
+    };
+    std::optional<AwaitedRequest> awaited_;
+    int idleWatchTicks_ = 0;
 };

@@ -370,6 +370,7 @@ bool LUnitControl::SetPresetValidFlags(std::span<const std::uint8_t> payload)
 
 void LUnitControl::ClearPresetNames()
 {
+    storedNames_.fill(std::nullopt);
     if (!host_)
         return;
     const std::string name(kDefaultPresetName);
@@ -381,9 +382,26 @@ bool LUnitControl::SetPresetListName(int row, std::span<const std::uint8_t> payl
 {
     if (row < 1 || row > kPresetCount || payload.size() < 1 + kPresetNameSize)
         return false;
+    PresetName& name = storedNames_[static_cast<std::size_t>(row - 1)].emplace();
+    std::memcpy(name.data(), payload.data() + 1, kPresetNameSize);
     if (host_)
         host_->ShowPresetName(row - 1, PresetNameText(payload.data() + 1));
     return true;
+}
+
+std::optional<LUnitControl::PresetName> LUnitControl::StoredPresetName(int preset) const
+{
+    if (preset < 1 || preset > kPresetCount)
+        return std::nullopt;
+    return storedNames_[static_cast<std::size_t>(preset - 1)];
+}
+
+void LUnitControl::NotePresetStored(int preset)
+{
+    if (preset < 1 || preset > kPresetCount)
+        return;
+    presetValid_[static_cast<std::size_t>(preset - 1)] = 1;
+    storedNames_[static_cast<std::size_t>(preset - 1)] = image_.presetName;
 }
 
 bool LUnitControl::SetSystemBlock(std::span<const std::uint8_t> payload)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -98,11 +99,18 @@ public:
     // that does not fit (returns false) and then changes nothing.
     // Reply 0x22: 30 flag bytes, 0xFF = stored.
     bool SetPresetValidFlags(std::span<const std::uint8_t> payload);
-    // Every preset list row gets the default name.
+    // Every preset list row gets the default name; no stored name is known.
     void ClearPresetNames();
     // Reply 0x29 [index, 14 name bytes] for list row 1..30; zero bytes show
-    // as blanks.
+    // as blanks. The name is kept as the one that preset holds.
     bool SetPresetListName(int row, std::span<const std::uint8_t> payload);
+    // The name user preset 1..30 holds on the processor as far as the
+    // editor knows (read with the preset list or given at a store); none
+    // when unknown. A preset's first block carries its name, which tells a
+    // read of another preset.
+    std::optional<PresetName> StoredPresetName(int preset) const;
+    // User preset 1..30 now holds the current settings under their name.
+    void NotePresetStored(int preset);
     // Reply 0x19: exactly the 19 system-block bytes.
     bool SetSystemBlock(std::span<const std::uint8_t> payload);
     // Reply 0x24 [block 0..17, up to 50 bytes]; block 17 copies image bytes
@@ -154,6 +162,7 @@ private:
     std::array<std::uint8_t, kSystemBlockSize> systemBlock_{};
     std::array<std::uint8_t, kBlockCount * kBlockDataSize> rxBlocks_{};
     std::array<PresetSlot, kPresetCount> presetSlots_{};
+    std::array<std::optional<PresetName>, kPresetCount> storedNames_{};
     bool imageEditedDuringRead_ = false;
 };
 

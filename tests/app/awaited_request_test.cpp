@@ -1,0 +1,315 @@
+// Exchanges that wait on one reply after another, fed reply by reply: a
+// request whose answer the transport never brings (it took a stray reply of
+// another kind for it) is asked again once the link stands idle, and an
+// upload that reads a preset other than the one it selected (the selection
+// was never taken) selects it again.
+#include "application.h"
+#include "main_window.h"
+#include "sim_frame.h"
+#include "window_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "recording_main.h"
+
+namespace {
+
+class FedMain : public apptest::RecordingMain {
+public:
+    using RecordingMain::RecordingMain;
+    void Reply(std::uint8_t replyCode, const LBytes& data = {})
+    {
+        OnDeviceFrame(sim::SimReply(GetDeviceId(), replyCode, data), 0);
+    }
+    // The transport's state as the chain watch sees it.
+    bool LinkIdle() const override { return idle; }
+    void WatchTick() { tmChainWatch->OnTimer(tmChainWatch); }
+    bool idle = true;
+};
+
+LBytes BlockReply(int block, std::uint8_t fill = 0)
+{
+    LBytes data(1 + kBlockDataSize, fill);
+    data[0] = static_cast<std::uint8_t>(block);
+    return data;
+}
+
+using Name = LUnitControl::PresetName;
+
+Name NameOf(const char* text)
+{
+    Name name;
+    name.fill(' ');
+    std::memcpy(name.data(), text, std::min(std::strlen(text), name.size()));
+    return name;
+}
+
+std::array<std::uint8_t, kPresetNameSize> Bytes(const Name& name)
+{
+    std::array<std::uint8_t, kPresetNameSize> out{};
+    std::transform(name.begin(), name.end(), out.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+    return out;
+}
+
+// The first block of a preset whose image carries this name.
+LBytes FirstBlockNamed(const Name& name, std::uint8_t fill)
+{
+    LBytes data = BlockReply(0, fill);
+    std::memcpy(data.data() + 1 + offsetof(LParamImage, presetName), name.data(), name.size());
+    return data;
+}
+
+class AwaitedRequestBase : public apptest::RecordingMainTestOf<FedMain> {
+protected:
+    void SetUp() override
+    {
+        RecordingMainTestOf::SetUp();
+        window->connected = true;
+        window->askForUploadFile = false;
+    }
+    // Runs the watch's ticks and returns what they sent.
+    std::vector<apptest::Frame> Ticks(int n)
+    {
+        Sent();
+        for (int i = 0; i < n; ++i)
+            window->WatchTick();
+        return Sent();
+    }
+    apptest::Frame LastSent() const
+    {
+        const LCmd& last = window->sent.back();
+        return {last.GetCode(), last.GetData()};
+    }
+    void KnowPresetName(int preset, const Name& name)
+    {
+        LBytes payload{static_cast<std::uint8_t>(preset - 1)};
+        payload.insert(payload.end(), name.begin(), name.end());
+        ASSERT_TRUE(model->SetPresetListName(preset, payload));
+    }
+    // Starts an upload of the presets given (the others empty) and answers
+    // until the first preset's block 0 is asked for.
+    void UploadUpToFirstBlock(std::initializer_list<int> presets)
+    {
+        LBytes flags(kPresetCount, 0);
+        for (int p : presets)
+            flags[std::size_t(p - 1)] = 0xFF;
+        ASSERT_TRUE(model->SetPresetValidFlags(flags));
+        ASSERT_TRUE(window->StartUpload());
+        window->Reply(code::CM_MCS_READ_EEPROM, LBytes(kSystemBlockSize, 7));
+        window->Reply(code::CM_MCS_ACK);
+        ASSERT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_PRESET_BLOCK, {0}}));
+    }
+    int Count(std::uint8_t c, const LBytes& data) const
+    {
+        int n = 0;
+        for (const LCmd& cmd : window->sent)
+            n += cmd.GetCode() == c && cmd.GetData() == data ? 1 : 0;
+        return n;
+    }
+};
+
+// ---- The chain watch ------------------------------------------------------------------------
+
+struct WatchCase {
+    const char* name;
+    std::function<void(FedMain&, LUnitControl&)> start; // leaves the awaited request as the last frame sent
+    std::uint8_t strayCode;                              // a reply of another kind, which moves nothing
+    std::uint8_t replyCode;                              // the awaited reply
+    LBytes reply;
+};
+
+void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<WatchCase> WatchCases()
+{
+    auto withPresetOne = [](LUnitControl& m) {
+        LBytes flags(kPresetCount, 0);
+        flags[0] = 0xFF;
+        m.SetPresetValidFlags(flags);
+    };
+    LBytes nameReply{0};
+    nameReply.resize(1 + kPresetNameSize, 'A');
+    return {
+        {"a block of the image",
+         [](FedMain& w, LUnitControl&) {
+             w.jobStep = JOB_RECALL;
+             w.Reply(code::CM_MCS_ACK);
+         },
+         code::CM_MCS_ACK, code::CM_MCS_CURRENT_BLOCK, BlockReply(0)},
+        {"a name of the preset list", [](FedMain& w, LUnitControl&) { w.Reply(code::CM_MCS_GET_CURRENT_PRESET, {1}); },
+         code::CM_MCS_ACK, code::CM_MCS_READ_PRESET_NAME, nameReply},
+        {"the preset list after a resynchronising command",
+         [](FedMain& w, LUnitControl&) {
+             w.StartResync(CM_MCS_CMD(w.GetDeviceId(), code::CM_MCS_KEEP_ALIVE));
+             w.Reply(code::CM_MCS_ACK);
+         },
+         code::CM_MCS_ACK, code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0)},
+        {"the system block of an upload",
+         [=](FedMain& w, LUnitControl& m) {
+             withPresetOne(m);
+             w.StartUpload();
+         },
+         code::CM_MCS_ACK, code::CM_MCS_READ_EEPROM, LBytes(kSystemBlockSize, 0)},
+        {"the selection of a preset",
+         [=](FedMain& w, LUnitControl& m) {
+             withPresetOne(m);
+             w.StartUpload();
+             w.Reply(code::CM_MCS_READ_EEPROM, LBytes(kSystemBlockSize, 0));
+         },
+         code::CM_MCS_CURRENT_BLOCK, code::CM_MCS_ACK, {}},
+        {"a block of a preset",
+         [=](FedMain& w, LUnitControl& m) {
+             withPresetOne(m);
+             w.StartUpload();
+             w.Reply(code::CM_MCS_READ_EEPROM, LBytes(kSystemBlockSize, 0));
+             w.Reply(code::CM_MCS_ACK);
+         },
+         code::CM_MCS_ACK, code::CM_MCS_READ_PRESET_BLOCK, BlockReply(0)},
+        {"the name of a preset being stored", [](FedMain& w, LUnitControl&) { w.StorePreset(0, Bytes(NameOf("Stage"))); },
+         code::CM_MCS_CURRENT_BLOCK, code::CM_MCS_ACK, {}},
+    };
+}
+
+class ChainWatchTest : public AwaitedRequestBase, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(ChainWatchTest, AsksAgainOnlyWhenTheLinkStandsIdleWithoutTheReply)
+{
+    const WatchCase& c = GetParam();
+    c.start(*window, *model);
+    ASSERT_FALSE(window->sent.empty());
+    const apptest::Frame awaited = LastSent();
+
+    // While the request is on the wire (or queued) the transport resends it
+    // itself: the watch leaves it alone.
+    window->idle = false;
+    EXPECT_TRUE(Ticks(5).empty());
+
+    // A stray reply of another kind answered it and its own reply was lost:
+    // the link is idle. One tick may catch the moment before a hand-over; the
+    // second asks again, once.
+    window->Reply(c.strayCode, c.strayCode == code::CM_MCS_CURRENT_BLOCK ? BlockReply(9) : LBytes{});
+    window->idle = true;
+    EXPECT_TRUE(Ticks(1).empty());
+    EXPECT_EQ(Ticks(1), std::vector<apptest::Frame>{awaited});
+    EXPECT_EQ(Ticks(2), std::vector<apptest::Frame>{awaited});
+
+    // Its reply arrives: the exchange moves on and the old request is not
+    // asked for again (at most the next one is).
+    window->Reply(c.replyCode, c.reply);
+    const std::vector<apptest::Frame> next = window->sent.empty() ? std::vector<apptest::Frame>{}
+                                                                  : std::vector<apptest::Frame>{LastSent()};
+    const std::vector<apptest::Frame> again = Ticks(2);
+    EXPECT_EQ(again, next);
+    for (const apptest::Frame& f : again)
+        EXPECT_NE(f, awaited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, ChainWatchTest, ::testing::ValuesIn(WatchCases()),
+                         [](const ::testing::TestParamInfo<WatchCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+using ChainWatchEndTest = AwaitedRequestBase;
+
+TEST_F(ChainWatchEndTest, NothingIsAskedAgainOnceAnExchangeHasEnded)
+{
+    window->jobStep = JOB_RECALL;
+    window->Reply(code::CM_MCS_ACK);
+    for (int b = 0; b < kBlockCount; ++b)
+        window->Reply(code::CM_MCS_CURRENT_BLOCK, BlockReply(b));
+    ASSERT_EQ(LastSent().code, code::CM_MCS_KEEP_ALIVE); // the read has ended
+    EXPECT_TRUE(Ticks(4).empty());
+
+    // A link that ends mid-exchange leaves nothing awaited either.
+    window->jobStep = JOB_RECALL;
+    window->Reply(code::CM_MCS_ACK);
+    window->Disconnect();
+    EXPECT_TRUE(Ticks(4).empty());
+}
+
+// ---- The preset an upload reads -------------------------------------------------------------
+
+using UploadSelectionTest = AwaitedRequestBase;
+
+TEST_F(UploadSelectionTest, AFirstBlockWithAnotherPresetsNameSelectsThePresetAgain)
+{
+    const Name one = NameOf("One"), two = NameOf("Two");
+    KnowPresetName(1, one);
+    KnowPresetName(2, two);
+    UploadUpToFirstBlock({1, 2});
+
+    // The selection of preset 1 went astray: the processor still reads out
+    // another preset.
+    window->Reply(code::CM_MCS_READ_PRESET_BLOCK, FirstBlockNamed(two, 0x22));
+    EXPECT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_PRESET, {1}}));
+    window->Reply(code::CM_MCS_ACK);
+    EXPECT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_PRESET_BLOCK, {0}}));
+    window->Reply(code::CM_MCS_READ_PRESET_BLOCK, FirstBlockNamed(one, 0x11));
+    for (int b = 1; b < kBlockCount; ++b)
+        window->Reply(code::CM_MCS_READ_PRESET_BLOCK, BlockReply(b, 0x11));
+    // Preset 2 follows and is taken at once.
+    EXPECT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_PRESET, {2}}));
+    window->Reply(code::CM_MCS_ACK);
+    window->Reply(code::CM_MCS_READ_PRESET_BLOCK, FirstBlockNamed(two, 0x22));
+    for (int b = 1; b < kBlockCount; ++b)
+        window->Reply(code::CM_MCS_READ_PRESET_BLOCK, BlockReply(b, 0x22));
+
+    EXPECT_EQ(Count(code::CM_MCS_READ_PRESET, {1}), 2);
+    EXPECT_EQ(Count(code::CM_MCS_READ_PRESET, {2}), 1);
+    const auto& slot1 = model->GetPresetSlot(1);
+    const auto& slot2 = model->GetPresetSlot(2);
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), slot1.begin() + 1 + offsetof(LParamImage, presetName),
+                           [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }));
+    EXPECT_EQ(slot1[1 + 100], 0x11);
+    EXPECT_EQ(slot2[1 + 100], 0x22);
+}
+
+TEST_F(UploadSelectionTest, TheNameIsTrustedOnlyAFewTimesAndOnlyWhenKnown)
+{
+    // The name the editor knows can be out of date: after three more
+    // selections the processor's preset is taken as it is.
+    KnowPresetName(1, NameOf("Old name"));
+    UploadUpToFirstBlock({1});
+    for (int i = 0; i < 3; ++i) {
+        window->Reply(code::CM_MCS_READ_PRESET_BLOCK, FirstBlockNamed(NameOf("New name"), 0x33));
+        window->Reply(code::CM_MCS_ACK);
+    }
+    window->Reply(code::CM_MCS_READ_PRESET_BLOCK, FirstBlockNamed(NameOf("New name"), 0x33));
+    EXPECT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_PRESET_BLOCK, {1}}));
+    EXPECT_EQ(Count(code::CM_MCS_READ_PRESET, {1}), 4);
+
+    // With no name known (the list not read) the first block is taken.
+    window->Disconnect(); // ends the upload
+    model->ClearPresetNames();
+    window->sent.clear();
+    UploadUpToFirstBlock({1});
+    window->Reply(code::CM_MCS_READ_PRESET_BLOCK, FirstBlockNamed(NameOf("Any"), 0x44));
+    EXPECT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_PRESET_BLOCK, {1}}));
+    EXPECT_EQ(Count(code::CM_MCS_READ_PRESET, {1}), 1);
+}
+
+TEST_F(UploadSelectionTest, AStoreMakesItsNameTheOneThePresetHolds)
+{
+    KnowPresetName(3, NameOf("Before"));
+    window->StorePreset(2, Bytes(NameOf("After")));
+    window->Reply(code::CM_MCS_ACK);
+    window->Reply(code::CM_MCS_ACK);
+    ASSERT_EQ(window->jobStep, JOB_IDLE);
+    EXPECT_EQ(model->StoredPresetName(3), NameOf("After"));
+    EXPECT_TRUE(model->IsPresetValid(2));
+}
+
+} // namespace
