@@ -98,7 +98,9 @@ std::string LSoakReport::Summary() const
         << " jobs left waiting by a spoiled reply: another device ID, garbage or split)\n";
     out << "soak: uploads checked " << uploadsChecked << ", downloads checked " << downloadsChecked
         << ", images compared before/after the resynchronisation " << imagesComparedBeforeResync << "/"
-        << imagesCompared << "\n";
+        << imagesCompared << " (" << ignoredSettings
+        << " before differed only by settings the processor ignored while silent, a stray reply taken for their "
+           "answer)\n";
     out << "soak: failures " << failures.size() << "\n";
     for (const LSoakFailure& f : failures)
         out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
@@ -249,8 +251,14 @@ void LSoakRunner::WatchLink(Clock::time_point)
     // (the synchronisation, a recall, a resynchronisation).
     if (refreshes_ != refreshesSeen_) {
         refreshesSeen_ = refreshes_;
-        if (connected)
+        if (connected) {
             synced_ = true;
+            // The log first: a frame handled in between is then in both,
+            // and replaying a setting the image already holds changes nothing.
+            syncLogLength_ = server_.Processor().Received().size();
+            const sim::LSimImage image = server_.Processor().Image();
+            syncImage_.assign(image.begin(), image.end());
+        }
     }
     if (!connected)
         stallCut_ = false; // the cut has done its work
@@ -845,6 +853,15 @@ void LSoakRunner::Settle()
     // so the model already holds the processor's image.
     if (w_.connected && synced_) {
         ++report_.imagesComparedBeforeResync;
+        int ignored = 0;
+        if (CompareImages("before the resynchronisation", false) == 0)
+            return;
+        if (ExplainedByIgnoredSettings(ignored)) {
+            ++report_.ignoredSettings;
+            Note("the image differs before the resynchronisation by " + std::to_string(ignored) +
+                 " settings the processor ignored while silent (a stray reply answered them)");
+            return;
+        }
         CompareImages("before the resynchronisation");
     }
 }
@@ -893,7 +910,7 @@ void LSoakRunner::GoOffline()
 
 // ---- Checks -------------------------------------------------------------------------------
 
-void LSoakRunner::CompareImages(const char* when)
+std::size_t LSoakRunner::CompareImages(const char* when, bool fail)
 {
     const sim::LSimImage theirs = server_.Processor().Image();
     const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
@@ -907,11 +924,46 @@ void LSoakRunner::CompareImages(const char* when)
         if (count++ == 0)
             first = i;
     }
-    if (count == 0)
-        return;
+    if (count == 0 || !fail)
+        return count;
     Fail(std::string("model and processor image differ ") + when + ": " + std::to_string(count) +
          " bytes, the first at " + DescribeOffset(first) + ": model " + Hex(ours[first]) + ", processor " +
          Hex(theirs[first]));
+    return count;
+}
+
+bool LSoakRunner::ExplainedByIgnoredSettings(int& ignored) const
+{
+    const std::vector<sim::LSimReceived> log = server_.Processor().Received();
+    if (syncImage_.size() != sim::kSimImageSize || syncLogLength_ > log.size())
+        return false;
+    const std::uint8_t id = w_.GetDeviceId();
+    // A frame the processor ignored and never took later (a resend carries
+    // the same bytes).
+    ignored = 0;
+    for (std::size_t i = syncLogLength_; i < log.size(); ++i) {
+        if (log[i].handled || log[i].deviceId != id)
+            continue;
+        const bool takenLater = std::any_of(log.begin() + std::ptrdiff_t(i) + 1, log.end(), [&](const auto& later) {
+            return later.handled && later.raw == log[i].raw;
+        });
+        ignored += takenLater ? 0 : 1;
+    }
+    if (ignored == 0)
+        return false;
+    // Replay everything since the synchronisation, the ignored frames taken
+    // this time, on a processor that held the image then.
+    sim::LSimProcessor replay;
+    sim::LSimImage image{};
+    std::copy(syncImage_.begin(), syncImage_.end(), image.begin());
+    replay.SetImage(image);
+    replay.SetDeviceId(id);
+    for (std::size_t i = syncLogLength_; i < log.size(); ++i)
+        if (log[i].deviceId == id)
+            replay.Answer(log[i].raw);
+    const sim::LSimImage theirs = replay.Image();
+    const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
+    return std::equal(ours.begin() + 2, ours.end(), theirs.begin() + 2);
 }
 
 } // namespace soak

@@ -80,6 +80,12 @@ struct LSoakReport {
     int downloadsChecked = 0;
     int imagesCompared = 0;
     int imagesComparedBeforeResync = 0;
+    // Images that differed before the resynchronisation only by settings the
+    // processor never took: it ignored them while silent and a stray reply
+    // (a repeat or a late one; acknowledgements name no command) was taken
+    // for their answer. The protocol cannot tell; the resynchronisation
+    // repairs it.
+    int ignoredSettings = 0;
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -114,8 +120,12 @@ private:
     void Resync();
     void GoOffline();
 
-    // Checks.
-    void CompareImages(const char* when);
+    // Checks. CompareImages returns the number of bytes that differ.
+    std::size_t CompareImages(const char* when, bool fail = true);
+    // Whether the model equals the processor's image as it would be had it
+    // taken the settings it ignored since the last synchronisation (and
+    // never took later); `ignored` counts those settings.
+    bool ExplainedByIgnoredSettings(int& ignored) const;
 
     // Waiting: pumps the event loop until done() or the step is given up.
     bool WaitFor(const std::function<bool()>& done, ms limit, const char* what);
@@ -163,6 +173,10 @@ private:
     bool expectLinkEnd_ = false;    // the next end of the link is the script's own
     bool wasConnected_ = false;
     bool synced_ = false;           // the open link has been synchronised
+    // At the last synchronisation: the processor's image and the length of
+    // its log of received frames.
+    std::vector<std::uint8_t> syncImage_;
+    std::size_t syncLogLength_ = 0;
     std::uint64_t linkEnds_ = 0;    // every end of a link, the script's own included
     std::uint64_t refreshes_ = 0;   // completed reads of the image (and other refreshes)
     std::uint64_t refreshesSeen_ = 0;
