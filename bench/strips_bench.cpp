@@ -15,9 +15,11 @@
 #include "window_lists.h"
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <vector>
 
@@ -149,5 +151,29 @@ int main(int argc, char** argv)
             window.repaint();
         }));
     Report("main window disabled or enabled, painted", disable);
+
+    // Where a whole paint goes: each visible control painted on its own
+    // (without its children), the medians summed by kind of control.
+    window.setEnabled(true);
+    QImage page(window.size(), QImage::Format_ARGB32_Premultiplied);
+    std::map<QString, std::pair<double, int>> byKind;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        std::vector<double> us;
+        for (int i = 0; i < 15; ++i)
+            us.push_back(Time([&] { w->render(&page, QPoint(), QRegion(), QWidget::DrawWindowBackground); }));
+        std::sort(us.begin(), us.end());
+        auto& [sum, count] = byKind[QString::fromLatin1(w->metaObject()->className())];
+        sum += us[us.size() / 2];
+        ++count;
+    }
+    std::vector<std::pair<double, QString>> kinds;
+    for (const auto& [kind, total] : byKind)
+        kinds.emplace_back(total.first, kind + QStringLiteral(" x%1").arg(total.second));
+    std::sort(kinds.rbegin(), kinds.rend());
+    std::printf("paint by kind of control (medians summed; window %dx%d):\n", window.width(), window.height());
+    for (std::size_t i = 0; i < kinds.size() && i < 12; ++i)
+        std::printf("  %-40s %8.1f us\n", qPrintable(kinds[i].second), kinds[i].first);
     return failed ? 1 : 0;
 }
