@@ -204,15 +204,22 @@ void LUiLatencyProbe::Arrived(Clock::time_point sent, std::uint64_t call)
         // The run-queue wait since the last arrival covers this call's way.
         const double waited = waitNs >= lastWaitNs_ ? double(waitNs - lastWaitNs_) / 1e6 : 0.0;
         const double gap = raw > waited ? raw - waited : 0.0;
+        // The run time since the last arrival covers the call's way and a
+        // few ms before it: what is left of the delay is time asleep.
+        const double ran = runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0;
+        const double blocked = gap > ran ? gap - ran : 0.0;
         if (raw > maxRawGapMs_)
             maxRawGapMs_ = raw;
         if (gap > noteAboveMs_)
-            noted_.push_back({gap, raw, runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0,
-                              std::chrono::duration<double>(sent.time_since_epoch()).count(), where_,
-                              sampleLateMs_ > 0 ? TakeStacks(call) : std::string()});
+            noted_.push_back({gap, raw, ran, blocked, std::chrono::duration<double>(sent.time_since_epoch()).count(),
+                              where_, sampleLateMs_ > 0 ? TakeStacks(call) : std::string()});
         if (gap > maxGapMs_) {
             maxGapMs_ = gap;
             maxGapWhere_ = where_;
+        }
+        if (blocked > maxBlockedMs_) {
+            maxBlockedMs_ = blocked;
+            maxBlockedWhere_ = where_;
         }
     }
     lastRunNs_ = runNs;

@@ -29,7 +29,10 @@ using Clock = std::chrono::steady_clock;
 // On a loaded machine the thread also waits for a processor while it could
 // run; the kernel counts that wait (/proc/thread-self/schedstat of the UI
 // thread) and it is taken off each delay: MaxGapMs is what the thread itself
-// spent (running or blocked), MaxRawGapMs the wall-clock delay.
+// spent (running or blocked), MaxRawGapMs the wall-clock delay. Of the
+// thread's own time, MaxBlockedMs is the part it spent off the processors
+// without waiting for one: asleep in a wait (a lock, a join, a blocking
+// read or a timed wait).
 //
 // Create, start and read it on the UI thread.
 class LUiLatencyProbe : public QObject {
@@ -48,6 +51,8 @@ public:
     double MaxGapMs() const { return maxGapMs_; }
     double MaxRawGapMs() const { return maxRawGapMs_; }
     const std::string& MaxGapWhere() const { return maxGapWhere_; }
+    double MaxBlockedMs() const { return maxBlockedMs_; }
+    const std::string& MaxBlockedWhere() const { return maxBlockedWhere_; }
     // Every delay above this is noted (with its place) until taken.
     void SetNoteAbove(double ms) { noteAboveMs_ = ms; }
     // While a call is late by more than `lateMs`, the UI thread's stack is
@@ -63,6 +68,7 @@ public:
         double ms = 0;    // the thread's own time
         double rawMs = 0; // wall clock
         double runMs = 0; // of it on a processor
+        double blockedMs = 0; // of it asleep in a wait
         double sentS = 0; // when the late call was posted, s of the monotonic clock (as perf -k CLOCK_MONOTONIC)
         std::string where;
         std::string stacks; // the sampled stacks, most frequent first (when sampling)
@@ -101,6 +107,8 @@ private:
     double maxRawGapMs_ = 0;
     std::string where_;
     std::string maxGapWhere_;
+    double maxBlockedMs_ = 0;
+    std::string maxBlockedWhere_;
     double noteAboveMs_ = 1e9;
     std::vector<Gap> noted_;
 };

@@ -92,8 +92,12 @@ std::string LSoakReport::Summary() const
     std::snprintf(gap, sizeof gap, "%.1f", maxUiGapMs);
     char raw[32];
     std::snprintf(raw, sizeof raw, "%.1f", maxRawUiGapMs);
+    char blocked[32];
+    std::snprintf(blocked, sizeof blocked, "%.1f", maxUiBlockedMs);
     out << "soak: max UI-thread gap " << gap << " ms (" << (maxUiGapWhere.empty() ? "-" : maxUiGapWhere)
         << "); wall clock with the waits for a busy machine's processors " << raw << " ms\n";
+    out << "soak: longest the UI thread was blocked " << blocked << " ms ("
+        << (maxUiBlockedWhere.empty() ? "-" : maxUiBlockedWhere) << ")\n";
     out << "soak: links lost " << linkLosses << " (faults, and cables pulled to end " << spoiledStalls
         << " jobs left waiting by a spoiled reply: another device ID, garbage or split)\n";
     out << "soak: uploads checked " << uploadsChecked << ", downloads checked " << downloadsChecked
@@ -219,8 +223,9 @@ void LSoakRunner::Tick()
         WatchStall(now);
         for (const LUiLatencyProbe::Gap& gap : probe_.TakeNotedGaps()) {
             char text[160];
-            std::snprintf(text, sizeof text, "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms; posted at %.6f s)",
-                          gap.ms, gap.rawMs, gap.runMs, gap.sentS);
+            std::snprintf(text, sizeof text,
+                          "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms, blocked %.1f ms; posted at %.6f s)",
+                          gap.ms, gap.rawMs, gap.runMs, gap.blockedMs, gap.sentS);
             Note(text + (gap.stacks.empty() ? std::string() : "; the UI thread meanwhile:\n" + gap.stacks));
         }
         if (now > stepDeadline_ && !stepGivenUp_)
@@ -423,12 +428,19 @@ LSoakReport LSoakRunner::Run()
     report_.maxRawUiGapMs = probe_.MaxRawGapMs();
     report_.maxUiGapWhere = probe_.MaxGapWhere();
     report_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (report_.maxUiGapMs > options_.uiGapLimitMs) {
-        session_ = -1;
-        step_ = "-";
-        char text[160];
+    report_.maxUiBlockedMs = probe_.MaxBlockedMs();
+    report_.maxUiBlockedWhere = probe_.MaxBlockedWhere();
+    session_ = -1;
+    step_ = "-";
+    char text[200];
+    if (report_.maxUiBlockedMs > options_.uiGapLimitMs) {
+        std::snprintf(text, sizeof text, "the UI thread was blocked %.1f ms while its event loop should turn (limit %.0f ms) in %s",
+                      report_.maxUiBlockedMs, options_.uiGapLimitMs, report_.maxUiBlockedWhere.c_str());
+        Fail(text);
+    }
+    if (report_.maxUiGapMs > options_.uiBusyLimitMs) {
         std::snprintf(text, sizeof text, "the UI thread went %.1f ms without turning its event loop (limit %.0f ms) in %s",
-                      report_.maxUiGapMs, options_.uiGapLimitMs, report_.maxUiGapWhere.c_str());
+                      report_.maxUiGapMs, options_.uiBusyLimitMs, report_.maxUiGapWhere.c_str());
         Fail(text);
     }
     return report_;

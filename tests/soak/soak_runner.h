@@ -50,8 +50,15 @@ namespace soak {
 struct LSoakOptions {
     int sessions = 3;
     std::uint64_t seed = 715;
-    // The longest the UI thread may go without turning its event loop.
+    // The longest the UI thread may stay blocked (asleep in a wait) while
+    // its event loop should turn.
     double uiGapLimitMs = 100;
+    // The longest the UI thread may go without turning its event loop at
+    // all, working or blocked. On a virtual machine memory that lay idle for
+    // a few seconds can cost tens of ms per MB when it is touched again (the
+    // host has taken it back), and a whole-window paint touches several MB:
+    // this bound is wider than the blocking one.
+    double uiBusyLimitMs = 500;
     // Bounds of the steps are stretched by this (sanitizer builds run slower).
     double timeScale = 1;
     int serialPercent = 25;  // sessions over the pseudo-terminal instead of TCP
@@ -74,6 +81,8 @@ struct LSoakReport {
     double maxUiGapMs = 0;     // the UI thread's own time (running or blocked)
     double maxRawUiGapMs = 0;  // wall clock, with the waits for a busy machine's processors
     std::string maxUiGapWhere;
+    double maxUiBlockedMs = 0; // of the thread's own time, asleep in a wait
+    std::string maxUiBlockedWhere;
     int linkLosses = 0;        // links that ended because of a fault
     int spoiledStalls = 0;     // jobs left waiting: a spoiled reply was taken for the answer
     int uploadsChecked = 0;

@@ -4,8 +4,10 @@
 // QK715_SOAK_VERBOSE=1 prints every step and fault, QK715_SOAK_SERIAL_PERCENT
 // sets the share of sessions over the pseudo-terminal (25), and
 // QK715_SOAK_FIRST_SESSION starts at a later session's script (to replay one);
-// QK715_SOAK_UI_LIMIT_MS is the longest the UI thread may go without turning
-// its event loop (2 s here, 100 ms in scripts/soak).
+// QK715_SOAK_UI_LIMIT_MS is the longest the UI thread may stay blocked in a
+// wait (2 s here, 100 ms in scripts/soak) and QK715_SOAK_UI_BUSY_LIMIT_MS the
+// longest it may go without turning its event loop at all (2 s here, 500 ms
+// in scripts/soak).
 #include "soak_probe.h"
 #include "soak_runner.h"
 
@@ -50,22 +52,48 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
     return ok ? value : fallback;
 }
 
-TEST(SoakProbe, ChargesTheLongestGapToTheStepThatCausedIt)
+// The UI thread is held 150 ms, asleep (a wait) or on a processor (work).
+struct HoldCase {
+    const char* name;
+    bool asleep;
+};
+
+class SoakProbeHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(SoakProbeHold, ChargesTheLongestGapToTheStepThatCausedIt)
 {
     soak::LUiLatencyProbe probe(5);
     probe.Start();
     probe.SetWhere("quiet");
     Pump(60ms);
     probe.SetWhere("busy");
-    std::this_thread::sleep_for(150ms); // the UI thread does something long
+    if (GetParam().asleep) {
+        std::this_thread::sleep_for(150ms);
+    } else {
+        const auto until = std::chrono::steady_clock::now() + 150ms;
+        volatile std::uint64_t spins = 0;
+        while (std::chrono::steady_clock::now() < until)
+            spins = spins + 1;
+    }
     Pump(30ms);
     probe.SetWhere("quiet again");
     Pump(60ms);
     probe.Stop();
-    EXPECT_GE(probe.MaxGapMs(), 140.0); // the call may have left a few ms into the sleep
+    EXPECT_GE(probe.MaxGapMs(), 140.0); // the call may have left a few ms into the hold
     EXPECT_LT(probe.MaxGapMs(), 1000.0);
     EXPECT_EQ(probe.MaxGapWhere(), "busy");
+    // Only the sleep is time blocked; work is not (a busy machine may keep
+    // the spinning thread waiting for a processor, which is neither).
+    if (GetParam().asleep) {
+        EXPECT_GE(probe.MaxBlockedMs(), 120.0);
+        EXPECT_EQ(probe.MaxBlockedWhere(), "busy");
+    } else {
+        EXPECT_LT(probe.MaxBlockedMs(), 40.0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Holds, SoakProbeHold, ::testing::Values(HoldCase{"asleep", true}, HoldCase{"working", false}),
+                         [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST(SoakProbe, APausedSpanIsNotCounted)
 {
@@ -153,6 +181,7 @@ TEST(FaultSoak, ScriptedSessionsUnderRandomFaults)
     options.timeScale = kTimeScale;
     options.faultOneIn = kFaultOneIn;
     options.uiGapLimitMs = double(EnvNumber("QK715_SOAK_UI_LIMIT_MS", std::uint64_t(kGapLimitMs)));
+    options.uiBusyLimitMs = double(EnvNumber("QK715_SOAK_UI_BUSY_LIMIT_MS", std::uint64_t(kGapLimitMs)));
     options.verbose = EnvNumber("QK715_SOAK_VERBOSE", 0) != 0;
     options.serialPercent = int(EnvNumber("QK715_SOAK_SERIAL_PERCENT", std::uint64_t(options.serialPercent)));
     options.firstSession = int(EnvNumber("QK715_SOAK_FIRST_SESSION", 0));
