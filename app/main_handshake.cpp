@@ -103,9 +103,13 @@ void TfmMain::Disconnect()
 
 void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
 {
+    const std::optional<AwaitedRequest> awaited = awaited_;
     try {
         DispatchParsedReply(frame, responseMs);
     } catch (const std::out_of_range&) {
+        // Its handler never asked for anything: what was awaited still is.
+        if (!awaited_)
+            awaited_ = awaited;
         // A reply shorter than its reader needs is not acted on; a processor
         // that keeps sending such replies would otherwise bring up a message
         // with every level poll.

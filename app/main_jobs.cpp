@@ -145,6 +145,7 @@ void TfmMain::SendAwaited(const LCmd& cmd, std::uint8_t replyCode)
 {
     awaited_ = AwaitedRequest{cmd, replyCode};
     idleWatchTicks_ = 0;
+    watchResends_ = 0;
     SendCommand(cmd, true, kFramed);
 }
 
@@ -153,15 +154,21 @@ void TfmMain::tmChainWatchTimer()
     // The transport keeps a frame busy until its answer has been handled, so
     // an idle link with a request still awaited means the request was
     // answered by a reply of another kind (a stray acknowledgement, say) and
-    // its own reply was lost: nothing would ever move the exchange on. Two
-    // ticks in a row must find it so before the request goes out again.
+    // its own reply was lost: nothing would ever move the exchange on. After
+    // a second of that (three ticks in a row: a late reply of its own still
+    // has its moment) the request goes out again.
     if (!awaited_ || !LinkIdle()) {
         idleWatchTicks_ = 0;
         return;
     }
-    if (++idleWatchTicks_ < 2)
+    if (++idleWatchTicks_ < 3)
         return;
     idleWatchTicks_ = 0;
+    if (++watchResends_ > kMaxWatchResends) {
+        // Asked again and again, never answered in kind: the link is no good.
+        OnDeviceEvent(LINK_NO_REPLY, 0);
+        return;
+    }
     SendCommand(awaited_->command, true, kFramed);
 }
 

@@ -77,7 +77,7 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
     tmInLevelDet = new LTimer(this, 300, LTimer::Mode::Repeating);
     tmInLevelDet->setObjectName(QStringLiteral("tmInLevelDet"));
     tmInLevelDet->OnTimer = [this](LTimer*) { tmInLevelDetTimer(); };
-    tmChainWatch = new LTimer(this, 1000, LTimer::Mode::Repeating);
+    tmChainWatch = new LTimer(this, 500, LTimer::Mode::Repeating);
     tmChainWatch->setObjectName(QStringLiteral("tmChainWatch"));
     tmChainWatch->OnTimer = [this](LTimer*) { tmChainWatchTimer(); };
     tmChainWatch->Start();

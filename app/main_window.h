@@ -252,8 +252,10 @@ public:
     LTimer* tmUnlockPrompt = nullptr;
     LTimer* tmUpload = nullptr;
     LTimer* tmInLevelDet = nullptr; // 300 ms, repeating: the level poll
-    // 1000 ms, repeating while connected: asks again for what a running
-    // exchange awaits once the link has stood idle without bringing it.
+    // 500 ms, repeating (it acts only while a transport is open): asks
+    // again for what a running exchange awaits once the link has stood idle
+    // for a second without bringing it, before the link's heartbeat (two
+    // seconds idle) could bring an acknowledgement of its own.
     LTimer* tmChainWatch = nullptr;
 
     // Hidden: repeats the discovery.
@@ -503,4 +505,9 @@ private:
     };
     std::optional<AwaitedRequest> awaited_;
     int idleWatchTicks_ = 0;
+    // Times the watch has asked again for the same request; a processor that
+    // keeps answering it with other replies ends the link as a silent one
+    // does.
+    static constexpr int kMaxWatchResends = 5;
+    int watchResends_ = 0;
 };

@@ -3,6 +3,7 @@
 // another kind for it) is asked again once the link stands idle, and an
 // upload that reads a preset other than the one it selected (the selection
 // was never taken) selects it again.
+#include "app_test_util.h"
 #include "application.h"
 #include "main_window.h"
 #include "sim_frame.h"
@@ -194,20 +195,20 @@ TEST_P(ChainWatchTest, AsksAgainOnlyWhenTheLinkStandsIdleWithoutTheReply)
     EXPECT_TRUE(Ticks(5).empty());
 
     // A stray reply of another kind answered it and its own reply was lost:
-    // the link is idle. One tick may catch the moment before a hand-over; the
-    // second asks again, once.
+    // the link is idle. A late reply of its own gets a second (three ticks);
+    // then the request goes out again, once per second.
     window->Reply(c.strayCode, c.strayCode == code::CM_MCS_CURRENT_BLOCK ? BlockReply(9) : LBytes{});
     window->idle = true;
-    EXPECT_TRUE(Ticks(1).empty());
+    EXPECT_TRUE(Ticks(2).empty());
     EXPECT_EQ(Ticks(1), std::vector<apptest::Frame>{awaited});
-    EXPECT_EQ(Ticks(2), std::vector<apptest::Frame>{awaited});
+    EXPECT_EQ(Ticks(3), std::vector<apptest::Frame>{awaited});
 
     // Its reply arrives: the exchange moves on and the old request is not
     // asked for again (at most the next one is).
     window->Reply(c.replyCode, c.reply);
     const std::vector<apptest::Frame> next = window->sent.empty() ? std::vector<apptest::Frame>{}
                                                                   : std::vector<apptest::Frame>{LastSent()};
-    const std::vector<apptest::Frame> again = Ticks(2);
+    const std::vector<apptest::Frame> again = Ticks(3);
     EXPECT_EQ(again, next);
     for (const apptest::Frame& f : again)
         EXPECT_NE(f, awaited);
@@ -222,22 +223,133 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, ChainWatchTest, ::testing::ValuesIn(WatchCas
                              return name;
                          });
 
-using ChainWatchEndTest = AwaitedRequestBase;
+// Exchanges run to their end, reply by reply: once they have ended the
+// watch asks for nothing (the last request's reply code matched).
+struct EndCase {
+    const char* name;
+    std::function<void(FedMain&, LUnitControl&)> run;
+};
 
-TEST_F(ChainWatchEndTest, NothingIsAskedAgainOnceAnExchangeHasEnded)
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<EndCase> EndCases()
+{
+    return {
+        {"a recall and its read of the image",
+         [](FedMain& w, LUnitControl&) {
+             w.RecallPreset(0);
+             w.Reply(code::CM_MCS_ACK);
+             for (int b = 0; b < kBlockCount; ++b)
+                 w.Reply(code::CM_MCS_CURRENT_BLOCK, BlockReply(b));
+         }},
+        {"a store",
+         [](FedMain& w, LUnitControl&) {
+             w.StorePreset(0, Bytes(NameOf("Stage")));
+             w.Reply(code::CM_MCS_ACK); // the name
+             w.Reply(code::CM_MCS_ACK); // the store
+         }},
+        {"an upload of one preset",
+         [](FedMain& w, LUnitControl& m) {
+             LBytes flags(kPresetCount, 0);
+             flags[4] = 0xFF;
+             m.SetPresetValidFlags(flags);
+             w.StartUpload();
+             w.Reply(code::CM_MCS_READ_EEPROM, LBytes(kSystemBlockSize, 0));
+             w.Reply(code::CM_MCS_ACK);
+             for (int b = 0; b < kBlockCount; ++b)
+                 w.Reply(code::CM_MCS_READ_PRESET_BLOCK, BlockReply(b));
+         }},
+        {"a resynchronisation",
+         [](FedMain& w, LUnitControl&) {
+             w.StartResync(CM_MCS_CMD(w.GetDeviceId(), code::CM_MCS_KEEP_ALIVE));
+             w.Reply(code::CM_MCS_ACK);
+             w.Reply(code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0));
+             w.Reply(code::CM_MCS_GET_CURRENT_PRESET, {0});
+             for (int i = 0; i < kPresetCount; ++i) {
+                 LBytes name{static_cast<std::uint8_t>(i)};
+                 name.resize(1 + kPresetNameSize, ' ');
+                 w.Reply(code::CM_MCS_READ_PRESET_NAME, name);
+             }
+             for (int b = 0; b < kBlockCount; ++b)
+                 w.Reply(code::CM_MCS_CURRENT_BLOCK, BlockReply(b));
+         }},
+    };
+}
+
+class ChainWatchEndTest : public AwaitedRequestBase, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ChainWatchEndTest, NothingIsAskedAgainOnceAnExchangeHasEnded)
+{
+    GetParam().run(*window, *model);
+    ASSERT_EQ(window->jobStep, JOB_IDLE);
+    ASSERT_EQ(LastSent().code, code::CM_MCS_KEEP_ALIVE); // each ends with its keep-alive
+    EXPECT_TRUE(Ticks(8).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, ChainWatchEndTest, ::testing::ValuesIn(EndCases()),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+using ChainWatchLimitTest = AwaitedRequestBase;
+
+TEST_F(ChainWatchLimitTest, ALinkThatNeverAnswersInKindEndsAndSoDoesTheExchange)
+{
+    window->RecallPreset(3);
+    const apptest::Frame recall = LastSent();
+    // Every time, a stray reply answers the request and the link falls idle.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Ticks(3), std::vector<apptest::Frame>{recall}) << i;
+    Ticks(3);
+    // The link has been given up: the exchange with it.
+    EXPECT_EQ(window->jobStep, JOB_IDLE);
+    EXPECT_TRUE(Ticks(9).empty());
+}
+
+TEST_F(ChainWatchLimitTest, AReplyTooShortForItsHandlerLeavesTheRequestAwaited)
 {
     window->jobStep = JOB_RECALL;
     window->Reply(code::CM_MCS_ACK);
-    for (int b = 0; b < kBlockCount; ++b)
-        window->Reply(code::CM_MCS_CURRENT_BLOCK, BlockReply(b));
-    ASSERT_EQ(LastSent().code, code::CM_MCS_KEEP_ALIVE); // the read has ended
-    EXPECT_TRUE(Ticks(4).empty());
+    const apptest::Frame awaited = LastSent();
+    ASSERT_EQ(awaited.code, code::CM_MCS_READ_CURRENT_BLOCK);
+    window->Reply(code::CM_MCS_CURRENT_BLOCK, {}); // no block number
+    EXPECT_EQ(Ticks(3), std::vector<apptest::Frame>{awaited});
+}
 
-    // A link that ends mid-exchange leaves nothing awaited either.
-    window->jobStep = JOB_RECALL;
-    window->Reply(code::CM_MCS_ACK);
+// The watch's view of a real transport, against the simulator.
+TEST(LinkIdle, TellsAnIdleLinkFromOneThatAwaitsOrQueuesAReply)
+{
+    qputenv("QK715_SERIAL_PORTS", QByteArray());
+    LFakeHidBus bus;
+    sim::LSimServer server;
+    std::unique_ptr<TfmMain> window = apptest::NewOfflineWindow(bus);
+    window->askForUploadFile = false;
+    window->deviceIp = 0x0100007Fu;
+    EXPECT_FALSE(window->LinkIdle()); // no transport
+    apptest::ConnectOnline(*window, server);
+    window->StopMeters();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return window->LinkIdle(); }));
+
+    server.Processor().SetSilent(true);
+    const LCmd ask = CM_MCS_CMD(window->GetDeviceId(), code::CM_MCS_GET_CURRENT_PRESET);
+    window->SendCommand(ask, true, kFramed);
+    EXPECT_FALSE(window->LinkIdle()); // awaiting its reply
+    window->SendCommand(ask, true, kFramed);
+    apptest::PumpFor(200);
+    EXPECT_FALSE(window->LinkIdle()); // one awaited, one queued
+    server.Processor().SetSilent(false);
+    EXPECT_TRUE(apptest::PumpUntil([&] { return window->LinkIdle(); }, 8000)); // the resend is answered, then the next
+
     window->Disconnect();
-    EXPECT_TRUE(Ticks(4).empty());
+    EXPECT_FALSE(window->LinkIdle());
+    fmMain = nullptr;
+    window.reset();
+    server.Stop();
+    LWindowLists::Get().Clear();
 }
 
 // ---- The preset an upload reads -------------------------------------------------------------

@@ -248,6 +248,11 @@ void LSoakRunner::WatchLink(Clock::time_point)
             ++report_.linkLosses;
             Note("link lost");
         }
+        // The editor has noticed the cut: the processor may be found again
+        // (a serial line answers again; its searches open the port at once,
+        // so a moment with no transport may never be seen below).
+        if (faults_.LinkCut())
+            faults_.LinkGone();
     }
     if (!wasConnected_ && connected)
         synced_ = false; // a new link: synchronised once its image is read
@@ -870,8 +875,8 @@ void LSoakRunner::Settle()
             return;
         if (ExplainedByIgnoredSettings(ignored)) {
             ++report_.ignoredSettings;
-            Note("the image differs before the resynchronisation by " + std::to_string(ignored) +
-                 " settings the processor ignored while silent (a stray reply answered them)");
+            Note("the image differs before the resynchronisation only by what " + std::to_string(ignored) +
+                 " frames the processor ignored while silent would have set (a stray reply answered them)");
             return;
         }
         CompareImages("before the resynchronisation");

@@ -133,7 +133,8 @@ private:
     std::size_t CompareImages(const char* when, bool fail = true);
     // Whether the model equals the processor's image as it would be had it
     // taken the settings it ignored since the last synchronisation (and
-    // never took later); `ignored` counts those settings.
+    // never took later); `ignored` counts the frames it ignored and never
+    // took (a read among them sets nothing).
     bool ExplainedByIgnoredSettings(int& ignored) const;
 
     // Waiting: pumps the event loop until done() or the step is given up.
