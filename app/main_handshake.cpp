@@ -212,7 +212,7 @@ void TfmMain::OnConnectReply(const LBytes&)
     connecting = false;
     connected = true;
     rzbIpScan->setEnabled(false);
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_IDENTIFY), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_IDENTIFY), code::CM_MCS_IDENTIFY);
     SetHeartbeatPaused(false);
     SetLinkRetries(2);
     SetLinkTimeout(5000);
@@ -256,7 +256,7 @@ void TfmMain::OnIdentifyReply(const LBytes& data)
     SetLinkTimeout(usbProc ? 5000 : 1000);
     online = true;
     awaitingLockStatus_ = true;
-    SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_LOCK_STATUS), true, kFramed);
+    SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_LOCK_STATUS), code::CM_MCS_LOCK_STATUS);
 }
 
 void TfmMain::OnLockStatusReply(const LBytes& data)

@@ -5,6 +5,8 @@
 // was never taken) selects it again.
 #include "app_test_util.h"
 #include "application.h"
+#include "constants.h"
+#include "forms.h"
 #include "main_window.h"
 #include "sim_frame.h"
 #include "window_lists.h"
@@ -73,10 +75,24 @@ class AwaitedRequestBase : public apptest::RecordingMainTestOf<FedMain> {
 protected:
     void SetUp() override
     {
+        // The exchanges here show no progress window or connect dialog (one
+        // left by another test would run its modal loop).
+        savedProcess_ = fmProcess;
+        savedNetwork_ = fmNetwork;
+        fmProcess = nullptr;
+        fmNetwork = nullptr;
         RecordingMainTestOf::SetUp();
         window->connected = true;
         window->askForUploadFile = false;
     }
+    void TearDown() override
+    {
+        RecordingMainTestOf::TearDown();
+        fmProcess = savedProcess_;
+        fmNetwork = savedNetwork_;
+    }
+    TfmProcess* savedProcess_ = nullptr;
+    TfmNetwork* savedNetwork_ = nullptr;
     // Runs the watch's ticks and returns what they sent.
     std::vector<apptest::Frame> Ticks(int n)
     {
@@ -146,6 +162,14 @@ std::vector<WatchCase> WatchCases()
              w.Reply(code::CM_MCS_ACK);
          },
          code::CM_MCS_ACK, code::CM_MCS_CURRENT_BLOCK, BlockReply(0)},
+        {"the lock status after the identify reply",
+         [](FedMain& w, LUnitControl&) {
+             w.connecting = true;
+             w.Reply(code::CM_MCS_CONNECT);
+             LBytes identify(kProductWordVersion.begin(), kProductWordVersion.end());
+             w.Reply(code::CM_MCS_IDENTIFY, identify);
+         },
+         code::CM_MCS_ACK, code::CM_MCS_LOCK_STATUS, LBytes(6, 0)},
         {"a name of the preset list", [](FedMain& w, LUnitControl&) { w.Reply(code::CM_MCS_GET_CURRENT_PRESET, {1}); },
          code::CM_MCS_ACK, code::CM_MCS_READ_PRESET_NAME, nameReply},
         {"the preset list after a resynchronising command",
