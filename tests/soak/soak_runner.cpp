@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,6 +122,7 @@ LSoakRunner::LSoakRunner(TfmMain& window, sim::LSimServer& server, LSoakOptions 
             if (!g_runner || !g_refreshes)
                 return;
             ++*g_refreshes;
+            g_runner->SnapshotAtRefresh();
         });
     }
     QObject::connect(&w_, &TfmMain::UploadFinished, &supervisor_, [this] { uploadFinished_ = true; });
@@ -205,7 +205,11 @@ bool LSoakRunner::WaitFor(const std::function<bool()>& done, ms limit, const cha
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+        // Then sleep in the event loop's own wait, which the next event ends
+        // (the supervisor's tick, the probe's call every few ms): a timed
+        // sleep here could overshoot by tens of ms on a busy virtual machine,
+        // which the probe would charge to the editor.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -235,6 +239,27 @@ void LSoakRunner::Tick()
     }
 }
 
+void LSoakRunner::SnapshotAtRefresh()
+{
+    if (!w_.connected)
+        return;
+    // The refresh ends a read of the whole image, inside the handler of its
+    // last block: nothing the script edits can be on its way. The log first:
+    // a frame handled in between is then in both, and replaying a setting
+    // the image already holds changes nothing.
+    syncLogLength_ = server_.Processor().Received().size();
+    const sim::LSimImage image = server_.Processor().Image();
+    syncImage_.assign(image.begin(), image.end());
+    const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
+    modelAtSync_.assign(ours.begin(), ours.end());
+    std::size_t differing = 0;
+    for (std::size_t i = 2; i < ours.size(); ++i)
+        differing += ours[i] != image[i] ? 1 : 0;
+    if (differing != 0)
+        Note("right after the image was read the model differs from the processor in " + std::to_string(differing) +
+             " bytes");
+}
+
 void LSoakRunner::WatchLink(Clock::time_point)
 {
     const bool connected = w_.connected;
@@ -261,14 +286,8 @@ void LSoakRunner::WatchLink(Clock::time_point)
     // (the synchronisation, a recall, a resynchronisation).
     if (refreshes_ != refreshesSeen_) {
         refreshesSeen_ = refreshes_;
-        if (connected) {
+        if (connected)
             synced_ = true;
-            // The log first: a frame handled in between is then in both,
-            // and replaying a setting the image already holds changes nothing.
-            syncLogLength_ = server_.Processor().Received().size();
-            const sim::LSimImage image = server_.Processor().Image();
-            syncImage_.assign(image.begin(), image.end());
-        }
     }
     if (!connected)
         stallCut_ = false; // the cut has done its work
@@ -878,6 +897,27 @@ void LSoakRunner::Settle()
             Note("the image differs before the resynchronisation only by what " + std::to_string(ignored) +
                  " frames the processor ignored while silent would have set (a stray reply answered them)");
             return;
+        }
+        if (options_.verbose) {
+            // What the processor took since the synchronisation, for the
+            // failure below: code, handled or not, payload.
+            const std::vector<sim::LSimReceived> log = server_.Processor().Received();
+            std::string lines;
+            for (std::size_t i = std::min(syncLogLength_, log.size()); i < log.size(); ++i) {
+                if (log[i].code == code::CM_MCS_READ_LEVEL)
+                    continue;
+                lines += "\n    " + Hex(log[i].code) + (log[i].handled ? " " : " ignored");
+                for (std::uint8_t b : log[i].payload)
+                    lines += " " + Hex(b).substr(2);
+            }
+            const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
+            const sim::LSimImage theirs = server_.Processor().Image();
+            std::string bytes;
+            for (std::size_t i = 2; i < ours.size() && i < syncImage_.size(); ++i)
+                if (ours[i] != theirs[i])
+                    bytes += "\n    offset " + std::to_string(i) + ": model " + Hex(ours[i]) + ", processor " +
+                             Hex(theirs[i]) + ", processor at the synchronisation " + Hex(syncImage_[i]);
+            Note("frames the processor received since the synchronisation:" + lines + bytes);
         }
         CompareImages("before the resynchronisation");
     }

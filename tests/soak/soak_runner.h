@@ -146,6 +146,11 @@ private:
     void Tick();
     void AnswerDialogs(Clock::time_point now);
     void WatchLink(Clock::time_point now);
+public:
+    // The window lists' refresh hook: a read of the whole image has ended.
+    void SnapshotAtRefresh();
+
+private:
     void WatchStall(Clock::time_point now);
     void GiveUpStep(const std::string& why);
 
@@ -186,6 +191,7 @@ private:
     // At the last synchronisation: the processor's image and the length of
     // its log of received frames.
     std::vector<std::uint8_t> syncImage_;
+    std::vector<std::uint8_t> modelAtSync_;
     std::size_t syncLogLength_ = 0;
     std::uint64_t linkEnds_ = 0;    // every end of a link, the script's own included
     std::uint64_t refreshes_ = 0;   // completed reads of the image (and other refreshes)
