@@ -217,9 +217,12 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     const qint64 end = clock.elapsed();
     ASSERT_EQ(at.size(), 2u);
     const TfmNetwork::Timing t = rig.dialog.GetTiming();
-    // The port's try begins one step after the network's watchdog ...
+    // The port's try begins one step after the network's watchdog, which
+    // starts with the network's try: before its connect call, whose step may
+    // fire late on a busy machine, so the bound is taken from the search's
+    // start ...
+    EXPECT_GE(at[1].second, t.netWatchDogMs);
     const qint64 netTry = at[1].second - at[0].second;
-    EXPECT_GE(netTry, t.netWatchDogMs);
     EXPECT_LT(netTry, t.comWatchDogMs);
     // ... and the search ends one step after the port's watchdog.
     const qint64 comTry = end - at[1].second;
