@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -239,13 +238,7 @@ TEST_P(ChainWatchTest, AsksAgainOnlyWhenTheLinkStandsIdleWithoutTheReply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, ChainWatchTest, ::testing::ValuesIn(WatchCases()),
-                         [](const ::testing::TestParamInfo<WatchCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         apptest::CaseName());
 
 // Exchanges run to their end, reply by reply: once they have ended the
 // watch asks for nothing (the last request's reply code matched).
@@ -311,13 +304,7 @@ TEST_P(ChainWatchEndTest, NothingIsAskedAgainOnceAnExchangeHasEnded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, ChainWatchEndTest, ::testing::ValuesIn(EndCases()),
-                         [](const ::testing::TestParamInfo<EndCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         apptest::CaseName());
 
 using ChainWatchLimitTest = AwaitedRequestBase;
 

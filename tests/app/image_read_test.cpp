@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,12 +134,6 @@ TEST_P(ImageReadTest, EditsDuringTheReadAreNotLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, ImageReadTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         apptest::CaseName());
 
 } // namespace

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace apptest {
@@ -108,5 +110,18 @@ protected:
 };
 
 using RecordingMainTest = RecordingMainTestOf<>;
+
+// Names the tests of a table by the letters and digits of each case's
+// `name` text: INSTANTIATE_TEST_SUITE_P(..., apptest::CaseName()).
+inline auto CaseName()
+{
+    return [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    };
+}
 
 } // namespace apptest
