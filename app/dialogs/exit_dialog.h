@@ -3,7 +3,7 @@
 // dialog and withdraws the confirmation.
 #pragma once
 
-#include "dialog_look.h"
+#include "message_form.h"
 
 class LBitmapButton;
 class LLabel;

@@ -2,7 +2,7 @@
 // message into lbMessage (SetMessage) and shows the window modally.
 #pragma once
 
-#include "dialog_look.h"
+#include "message_form.h"
 
 class LBitmapButton;
 class LLabel;

@@ -2,7 +2,7 @@
 // (SetChannel) and shows the dialog modally; OK resets that channel's EQ.
 #pragma once
 
-#include "dialog_look.h"
+#include "message_form.h"
 
 class LBitmapButton;
 class LLabel;
