@@ -443,7 +443,7 @@ void TfmMain::RefreshMainWindow()
         const auto& name = unitControl->GetPresetName();
         const std::string_view bytes(name.data(), name.size());
         presetName->setTextFormat(Qt::PlainText);
-        presetName->setText(QString::fromStdU16String(FromLatin1(bytes.substr(0, bytes.find('\0')))));
+        presetName->setText(QString::fromStdU16String(FromText8(bytes.substr(0, bytes.find('\0')))));
     }
 
     for (int c = 0; c < kChannelCount; ++c) {

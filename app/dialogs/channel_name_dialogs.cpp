@@ -25,7 +25,7 @@ LUnitControl::ChannelName ChannelNameOfText(const QString& text)
 QString TextOfChannelName(const LUnitControl::ChannelName& name)
 {
     const std::string_view bytes(name.data(), name.size());
-    return QString::fromStdU16String(FromLatin1(bytes.substr(0, bytes.find('\0'))));
+    return QString::fromStdU16String(FromText8(bytes.substr(0, bytes.find('\0'))));
 }
 
 // ---- One channel --------------------------------------------------------------------------
@@ -186,7 +186,7 @@ void TfmChNameList::btnOKClick(LBitmapButton*)
 {
     for (int c = 0; c < kChannelCount; ++c) {
         LEdit* field = edMatrixChName[std::size_t(c)];
-        const std::string typed = ToLatin1(field->text().toStdU16String());
+        const std::string typed = ToText8(field->text().toStdU16String());
         const LUnitControl::ChannelName& current = main_.GetChannelName(c);
         const std::string_view stored(current.data(), current.size());
         if (typed == stored.substr(0, stored.find('\0')))

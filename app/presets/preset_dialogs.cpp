@@ -38,7 +38,7 @@ QString Text(const TfmMainPresets& main, const char* key)
 
 QString FromBytes(const std::string& bytes)
 {
-    return QString::fromStdU16String(FromLatin1(bytes));
+    return QString::fromStdU16String(FromText8(bytes));
 }
 
 QString DefaultName()
