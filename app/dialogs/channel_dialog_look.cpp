@@ -6,6 +6,7 @@
 #include "dialog_look.h"
 #include "edit.h"
 #include "label.h"
+#include "name_field.h"
 #include "radio_button.h"
 #include "theme.h"
 
@@ -104,11 +105,11 @@ QGroupBox* NewGroup(QWidget* parent, const QString& name, const QString& title)
     return group;
 }
 
-LEdit* NewNameField(QWidget* parent, const QString& name, int maxLength)
+LEdit* NewNameField(QWidget* parent, const QString& name, int maxBytes)
 {
     auto* field = new LEdit(QString(), parent);
     field->setObjectName(name);
-    field->setMaxLength(maxLength);
+    SetNameByteLimit(field, maxBytes);
     QFont font = field->font();
     font.setPixelSize(15);
     field->setFont(font);

@@ -24,8 +24,9 @@ inline constexpr int kGroupTitleDepth = 26;
 
 // A framed group named `name` with `title` in the accent colour.
 QGroupBox* NewGroup(QWidget* parent, const QString& name, const QString& title = {});
-// A one-line name field of at most `maxLength` characters.
-LEdit* NewNameField(QWidget* parent, const QString& name, int maxLength);
+// A one-line name field whose text takes at most `maxBytes` bytes as the
+// processor stores it (GBK: a Chinese character counts two).
+LEdit* NewNameField(QWidget* parent, const QString& name, int maxBytes);
 // A drop-down list with the given items, the first one selected.
 LComboBox* NewList(QWidget* parent, const QString& name, const QStringList& items);
 // A radio button of a group, with the given Tag.

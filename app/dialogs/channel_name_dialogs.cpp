@@ -22,6 +22,18 @@ LUnitControl::ChannelName ChannelNameOfText(const QString& text)
     return ToFixedField<kChannelNameSize>(text.toStdU16String(), '\0');
 }
 
+namespace {
+
+QString WithoutTrailingBlanks(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\r')))
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
 QString TextOfChannelName(const LUnitControl::ChannelName& name)
 {
     const std::string_view bytes(name.data(), name.size());
@@ -79,10 +91,7 @@ void TfmChannelName::SetChannel(int channel)
 
 void TfmChannelName::SetNameText(const QString& text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\r')))
-        --end;
-    edName->setText(text.left(end));
+    edName->setText(WithoutTrailingBlanks(text));
 }
 
 void TfmChannelName::FormShow(LForm*)
@@ -111,7 +120,11 @@ void TfmChannelName::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
 
 void TfmChannelName::btnOKClick(LBitmapButton*)
 {
-    const LUnitControl::ChannelName name = ChannelNameOfText(edName->text());
+    // A name left as it shows keeps its bytes, also those that are no GBK
+    // character (they show as U+FFFD and would come back as '?').
+    const LUnitControl::ChannelName& current = main_.GetChannelName(channel_);
+    const bool unchanged = edName->text() == WithoutTrailingBlanks(TextOfChannelName(current));
+    const LUnitControl::ChannelName name = unchanged ? current : ChannelNameOfText(edName->text());
     edName->setText(TextOfChannelName(name));
     Close();
     main_.SetChannelName(channel_, name);
@@ -186,8 +199,11 @@ void TfmChNameList::btnOKClick(LBitmapButton*)
 {
     for (int c = 0; c < kChannelCount; ++c) {
         LEdit* field = edMatrixChName[std::size_t(c)];
-        const std::string typed = ToText8(field->text().toStdU16String());
         const LUnitControl::ChannelName& current = main_.GetChannelName(c);
+        // A field left as it was filled keeps the channel's bytes.
+        if (field->text() == TextOfChannelName(current))
+            continue;
+        const std::string typed = ToText8(field->text().toStdU16String());
         const std::string_view stored(current.data(), current.size());
         if (typed == stored.substr(0, stored.find('\0')))
             continue;

@@ -1,7 +1,8 @@
 // The channel-name dialogs: one channel's name, opened from its name label
 // on the block diagram, and the names of all twelve channels at once, opened
-// from the menu. Names are eight 8-bit characters (Latin-1) padded with zero
-// bytes; what the user types is cut to eight bytes on OK.
+// from the menu. Names are eight bytes of GBK text padded with zero bytes
+// (text8.h); a field takes at most eight bytes, and a name the user leaves as
+// shown keeps the bytes it was read with.
 #pragma once
 
 #include "form.h"
@@ -16,10 +17,11 @@ class LEdit;
 class LLabel;
 class TfmMainChannels;
 
-// The eight name bytes of a typed text: its first eight bytes once turned
-// into 8-bit characters, the rest filled with zero bytes.
+// The eight name bytes of a typed text: its GBK bytes up to the last whole
+// character that fits eight bytes, the rest filled with zero bytes.
 LUnitControl::ChannelName ChannelNameOfText(const QString& text);
-// The text a name shows: its bytes up to the first zero byte, at most eight.
+// The text a name shows: its bytes up to the first zero byte, at most eight,
+// decoded as GBK (a byte that is no GBK character shows as U+FFFD).
 QString TextOfChannelName(const LUnitControl::ChannelName& name);
 
 class TfmChannelName : public LForm {

@@ -14,7 +14,9 @@
 #include "text_table.h"
 #include "unit_control.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -128,6 +130,21 @@ QStringList Items(const LComboBox* list)
     for (int i = 0; i < list->count(); ++i)
         items << list->itemText(i);
     return items;
+}
+
+// Typing, one key a character, as a keyboard or an input method sends it
+// (QTest::keyClicks takes ASCII only).
+void TypeKeys(QWidget* field, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(field, &release);
+    }
 }
 
 // A pick from the list as the user makes it.
@@ -312,7 +329,7 @@ TEST(ChannelNameDialog, ShowingAndActivatingPrepareTheField)
     }
 }
 
-// OK keeps the first eight bytes of the 8-bit text, pads with zero bytes,
+// OK keeps the GBK bytes of the text up to eight, pads with zero bytes,
 // shows what was kept, closes, and only then names the channel.
 TEST(ChannelNameDialog, OkSendsTheEightNameBytes)
 {
@@ -325,8 +342,11 @@ TEST(ChannelNameDialog, OkSendsTheEightNameBytes)
         {QStringLiteral("Vox"), "Vox", QStringLiteral("Vox")},
         {QStringLiteral("ABCDEFGH"), "ABCDEFGH", QStringLiteral("ABCDEFGH")}, // no zero byte
         {QStringLiteral("<b>x</b>"), "<b>x</b>", QStringLiteral("<b>x</b>")},
-        {QString::fromUtf8("Gr\xc3\xbcn"), std::string("Gr\xfcn"), QString::fromUtf8("Gr\xc3\xbcn")},
-        {QString::fromUtf8("\xe9\xbc\x93 1"), "? 1", QStringLiteral("? 1")}, // outside Latin-1
+        {QString::fromUtf8("\xe9\xbc\x93 1"), "\xB9\xC4 1", QString::fromUtf8("\xe9\xbc\x93 1")}, // Chinese
+        {QString::fromUtf8("\xe4\xbd\x8e\xe9\x9f\xb3\xe7\x82\xae\xe5\xb7\xa6"), "\xB5\xCD\xD2\xF4\xC5\xDA\xD7\xF3",
+         QString::fromUtf8("\xe4\xbd\x8e\xe9\x9f\xb3\xe7\x82\xae\xe5\xb7\xa6")}, // four Chinese, eight bytes
+        {QString::fromUtf8("Gr\xc3\xbcn"), std::string("Gr\xA8\xB9n"), QString::fromUtf8("Gr\xc3\xbcn")}, // in GBK
+        {QString::fromUtf8("\xc3\x84x \xf0\x9f\x8e\xb8"), "?x ?", QStringLiteral("?x ?")}, // outside GBK
         {QString(), "", QString()},
     };
     for (const Case& c : cases) {
@@ -345,19 +365,58 @@ TEST(ChannelNameDialog, OkSendsTheEightNameBytes)
     }
 }
 
-TEST(ChannelNameDialog, TheFieldTakesAtMostEightCharacters)
+// The field counts bytes: eight ASCII characters or four Chinese ones. What
+// is typed or pasted beyond is left out, a character never in half.
+TEST(ChannelNameDialog, TheFieldTakesAtMostEightBytes)
 {
+    const QString kick = QStringLiteral("Kick");
+    const QString drum = QString::fromUtf8("\xe9\xbc\x93"); // two bytes
+    struct Case {
+        const char* what;
+        QString before; // the field's text, the cursor at `at`
+        int at;
+        QString typed;
+        bool paste; // inserted at once (a paste, an input method's text)
+        QString kept;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ASCII typed", {}, 0, QStringLiteral("Keyboards L"), false, QStringLiteral("Keyboard"), "Keyboard"},
+        {"Chinese typed", {}, 0, drum.repeated(5), false, drum.repeated(4), 
+         "\xB9\xC4\xB9\xC4\xB9\xC4\xB9\xC4"},
+        {"mixed, the edge on a whole character", {}, 0, kick + drum + drum + QStringLiteral("X"), false, kick + drum + drum,
+         "Kick\xB9\xC4\xB9\xC4"},
+        {"a Chinese character that would straddle the edge", {}, 0, kick + QStringLiteral("ABC") + drum, false,
+         kick + QStringLiteral("ABC"), "KickABC"},
+        {"pasted", QStringLiteral("AB"), 2, drum.repeated(4), true, QStringLiteral("AB") + drum.repeated(3),
+         "AB\xB9\xC4\xB9\xC4\xB9\xC4"},
+        {"typed in front of the text", kick + drum, 0, drum + drum, false, drum + kick + drum, "\xB9\xC4Kick\xB9\xC4"},
+        {"pasted in the middle", kick + drum, 2, drum + drum, true, QStringLiteral("Ki") + drum + QStringLiteral("ck") + drum,
+         "Ki\xB9\xC4" "ck\xB9\xC4"},
+    };
+    for (const Case& c : cases) {
+        FakeChannelMain main;
+        TfmChannelName d(main);
+        d.SetChannel(1);
+        d.Show();
+        d.edName->setText(c.before);
+        d.edName->setCursorPosition(c.at);
+        if (c.paste)
+            d.edName->insert(c.typed);
+        else
+            TypeKeys(d.edName, c.typed);
+        EXPECT_EQ(d.edName->text(), c.kept) << c.what;
+        d.btnOK->click();
+        EXPECT_EQ(main.sent, (std::vector<Frame>{NameFrame(1, MakeName(c.bytes))})) << c.what;
+    }
+
+    // A name given as a whole keeps its start.
     FakeChannelMain main;
     TfmChannelName d(main);
-    d.SetChannel(1);
     d.SetNameText(QStringLiteral("Overheads"));
     EXPECT_EQ(d.edName->text(), QStringLiteral("Overhead"));
-    d.Show();
-    d.edName->clear();
-    QTest::keyClicks(d.edName, QStringLiteral("Keyboards L"));
-    EXPECT_EQ(d.edName->text(), QStringLiteral("Keyboard"));
-    d.btnOK->click();
-    EXPECT_EQ(main.sent, (std::vector<Frame>{NameFrame(1, MakeName("Keyboard"))}));
+    d.SetNameText(drum.repeated(5) + QStringLiteral("  "));
+    EXPECT_EQ(d.edName->text(), drum.repeated(4));
 }
 
 TEST(ChannelNameDialog, EnterActsAsOkAndCancelChangesNothing)
@@ -402,7 +461,6 @@ TEST(ChannelNameListDialog, ShowingFillsEveryFieldFromTheModel)
     for (int c = 0; c < 12; ++c) {
         auto* field = d.findChild<LEdit*>(QString::fromLatin1(names[c]));
         ASSERT_EQ(field, d.edMatrixChName[std::size_t(c)]) << names[c];
-        EXPECT_EQ(field->maxLength(), 8);
     }
     EXPECT_EQ(d.edMatrixChName[0]->text(), QStringLiteral("Kick"));
     EXPECT_EQ(d.edMatrixChName[1]->text(), QStringLiteral("InB"));
@@ -419,6 +477,12 @@ TEST(ChannelNameListDialog, ShowingFillsEveryFieldFromTheModel)
     }
     for (const char* caption : {"InA", "InD", "Out1", "Out8"})
         EXPECT_TRUE(captions.contains(QString::fromLatin1(caption))) << caption;
+    // Every field takes eight bytes: four Chinese characters.
+    const QString drum = QString::fromUtf8("\xe9\xbc\x93");
+    for (LEdit* field : d.edMatrixChName) {
+        field->setText(drum.repeated(5));
+        EXPECT_EQ(field->text(), drum.repeated(4)) << qPrintable(field->objectName());
+    }
     EXPECT_TRUE(main.sent.empty());
 }
 
@@ -451,6 +515,58 @@ TEST(ChannelNameListDialog, OkSendsOnlyTheChangedNamesInChannelOrder)
     d.Show();
     d.btnOK->click();
     EXPECT_TRUE(main.sent.empty());
+}
+
+// Names read from the processor show as GBK; bytes that are no GBK
+// character show as U+FFFD and go back unchanged unless the name is edited.
+TEST(ChannelNameDialogs, NamesReadShowAsGbkAndKeepTheirBytesUnlessEdited)
+{
+    const QChar mark(0xFFFD);
+    const QString bass = QString::fromUtf8("\xe4\xbd\x8e\xe9\x9f\xb3"); // B5 CD D2 F4
+    struct Case {
+        const char* what;
+        std::string read;
+        QString shown;
+        QString edited; // empty: OK on the text as shown
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"Chinese", "\xB5\xCD\xD2\xF4", bass, {}, "\xB5\xCD\xD2\xF4"},
+        {"a byte that is no character", "\xB5\xCD\xD2\xF4\xFFL", bass + mark + QStringLiteral("L"), {},
+         "\xB5\xCD\xD2\xF4\xFFL"},
+        {"a lead byte cut off by the field", std::string("Sub 123\xD6", 8), QStringLiteral("Sub 123") + mark,
+         {}, std::string("Sub 123\xD6", 8)},
+        {"edited: the mark becomes '?'", "\xB5\xCD\xD2\xF4\xFFL", bass + mark + QStringLiteral("L"),
+         bass + mark + QStringLiteral("R"), "\xB5\xCD\xD2\xF4?R"},
+    };
+    for (const Case& c : cases) {
+        for (const bool list : {false, true}) {
+            FakeChannelMain main;
+            main.Quietly([&] { main.model.SetChannelName(3, MakeName(c.read)); });
+            const Name before = main.model.GetChannelName(3);
+            EXPECT_EQ(TextOfChannelName(before), c.shown) << c.what;
+            TfmChNameList all(main);
+            TfmChannelName one(main);
+            LEdit* field = list ? all.edMatrixChName[3] : one.edName;
+            if (list) {
+                all.Show();
+            } else {
+                one.SetChannel(3);
+                one.SetNameText(TextOfChannelName(before));
+                one.Show();
+            }
+            EXPECT_EQ(field->text(), c.shown) << c.what;
+            if (!c.edited.isEmpty())
+                field->setText(c.edited);
+            (list ? all.btnOK : one.btnOK)->click();
+            if (list && c.edited.isEmpty()) {
+                EXPECT_TRUE(main.sent.empty()) << c.what; // the list sends changed names only
+            } else {
+                EXPECT_EQ(main.sent, (std::vector<Frame>{NameFrame(3, MakeName(c.sent))})) << c.what << " list " << list;
+            }
+            EXPECT_EQ(main.model.GetChannelName(3), MakeName(c.sent)) << c.what << " list " << list;
+        }
+    }
 }
 
 TEST(ChannelNameListDialog, CancelChangesNothing)
