@@ -8,6 +8,7 @@
 #include "edit.h"
 #include "label.h"
 #include "main_preset_services.h"
+#include "name_field.h"
 #include "text8.h"
 #include "theme.h"
 
@@ -247,6 +248,7 @@ LPresetListForm::LPresetListForm(TfmMainPresets& main, bool storeList, const QSt
     // Fourteen whole rows under the titles.
     vledPresetName->setGeometry(kMargin, 56, kWidth - 2 * kMargin, kHeaderHeight + kVisibleRows * kRowHeight + 2);
     vledPresetName->SetStrings(InitialRows(!storeList_));
+    rowBytes_.assign(std::size_t(vledPresetName->Strings().size()), std::string(kDefaultPresetName));
 
     auto* footer = new LDialogFooter(this);
     footer->setGeometry(0, kHeight - kFooterHeight, kWidth, kFooterHeight);
@@ -291,6 +293,13 @@ void LPresetListForm::ReplaceRowName(int row, int firstRow, const std::string& n
     const qsizetype equals = old.indexOf(QChar('='));
     rows[row] = PresetListRow(old.mid(5, equals - 5), FromBytes(name));
     vledPresetName->SetStrings(rows);
+    if (std::size_t(row) < rowBytes_.size())
+        rowBytes_[std::size_t(row)] = name.substr(0, kPresetNameSize);
+}
+
+std::string LPresetListForm::RowBytes(int row) const
+{
+    return row >= 0 && std::size_t(row) < rowBytes_.size() ? rowBytes_[std::size_t(row)] : std::string();
 }
 
 void LPresetListForm::FormShow(LForm*)
@@ -306,7 +315,7 @@ void LPresetListForm::vledPresetNameSelectCell(LPresetListView*, int, int row)
 {
     if (nameDialog_.isNull() || row < 1)
         return;
-    nameDialog_->SetName(RowName(row - 1));
+    nameDialog_->SetName(RowName(row - 1), RowBytes(row - 1));
     nameDialog_->SetPresetIndex(row - 1);
     nameDialog_->SetStoreMode(storeList_);
     QString title;
@@ -391,7 +400,7 @@ TfmStoreName::TfmStoreName(TfmMainPresets& main, TfmRecallPreset& recall, TfmSto
 
     edName = new LEdit(QString::fromLatin1(kNameFormText), this);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(kMaxNameLength);
+    SetNameByteLimit(edName, kPresetNameSize);
     QFont nameFont;
     nameFont.setPixelSize(17);
     edName->setFont(nameFont);
@@ -423,6 +432,16 @@ void TfmStoreName::SetName(const QString& name)
     while (end > 0 && (name[end - 1] == QChar(' ') || name[end - 1] == QChar('\r')))
         --end;
     edName->setText(name.left(end));
+    shownName_ = edName->text();
+    shownBytes_.clear();
+    bytesKnown_ = false;
+}
+
+void TfmStoreName::SetName(const QString& name, const std::string& bytes)
+{
+    SetName(name);
+    shownBytes_ = bytes;
+    bytesKnown_ = true;
 }
 
 void TfmStoreName::ShowOver(LForm& list)
@@ -471,13 +490,23 @@ void TfmStoreName::ApplyMode()
 
 void TfmStoreName::btnOKClick(LBitmapButton*)
 {
-    // The name as the processor takes it: 8-bit, padded with blanks to 14
-    // characters (a character without an 8-bit form becomes "?").
-    const auto field = ToFixedField<kPresetNameSize>(edName->text().toStdU16String(), ' ');
+    // The name as the processor takes it: GBK, padded with blanks to 14
+    // bytes (a character without a GBK form becomes "?"). A name left as it
+    // showed keeps the bytes it was read with.
+    std::array<char, kPresetNameSize> field;
+    if (bytesKnown_ && edName->text() == shownName_) {
+        field.fill(' ');
+        std::copy_n(shownBytes_.begin(), std::min(shownBytes_.size(), field.size()), field.begin());
+    } else {
+        field = ToFixedField<kPresetNameSize>(edName->text().toStdU16String(), ' ');
+    }
     const std::string nameText(field.begin(), field.end());
     std::array<std::uint8_t, kPresetNameSize> name{};
     std::transform(field.begin(), field.end(), name.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
     edName->setText(FromBytes(nameText));
+    shownName_ = edName->text();
+    shownBytes_ = nameText;
+    bytesKnown_ = true;
 
     const int index = presetIndex;
     if (storeMode) {

@@ -12,8 +12,9 @@
 //   "     U05=  Live          "
 // five blanks, the preset number, "=", two blanks and the 14-character name
 // padded with blanks (25 characters). The list's whole text is these rows,
-// each followed by CR LF. Names are 8-bit (Latin-1) texts, as the processor
-// holds them.
+// each followed by CR LF. Names are 14 bytes of GBK text (text8.h), as the
+// processor holds them; a list keeps each row's bytes besides its text, so a
+// name shown with a replacement mark is stored back as it was read.
 #pragma once
 
 #include "form.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class LBitmapButton;
 class LEdit;
@@ -82,6 +84,9 @@ public:
     // The 14-character name of text row `row` (counted from 0), or an empty
     // text when the list has no such row.
     QString RowName(int row) const;
+    // The 14 name bytes of text row `row`, or empty bytes when the list has
+    // no such row.
+    std::string RowBytes(int row) const;
 
     // Set once by the name dialog that the list's rows open.
     void SetNameDialog(TfmStoreName* dialog);
@@ -104,6 +109,7 @@ private:
     const bool storeList_;
     const char* titleKey_;
     QPointer<TfmStoreName> nameDialog_;
+    std::vector<std::string> rowBytes_; // by text row
 };
 
 // Stores the current settings into U01..U30.
@@ -112,7 +118,7 @@ class TfmStorePreset : public LPresetListForm {
 public:
     explicit TfmStorePreset(TfmMainPresets& main);
 
-    // Row 0..29 (U01..U30) takes the 14-character 8-bit name.
+    // Row 0..29 (U01..U30) takes the 14-byte name (GBK bytes).
     void SetPresetRow(int row, const std::string& name);
 };
 
@@ -122,7 +128,7 @@ class TfmRecallPreset : public LPresetListForm {
 public:
     explicit TfmRecallPreset(TfmMainPresets& main);
 
-    // Row 1..30 (U01..U30) takes the 14-character 8-bit name; row 0 is F00
+    // Row 1..30 (U01..U30) takes the 14-byte name (GBK bytes); row 0 is F00
     // and keeps its name.
     void SetPresetRow(int row, const std::string& name);
 };
@@ -131,8 +137,8 @@ public:
 // row preset + 1 of the recall list and row preset of the store list.
 void ShowPresetNameInLists(TfmRecallPreset& recall, TfmStorePreset& store, int preset, const std::string& name);
 
-// Names the preset to be stored (the name field takes at most 14
-// characters) or shows the name of the preset to be recalled (the field
+// Names the preset to be stored (the name field takes at most 14 bytes of
+// GBK text: 14 ASCII or 7 Chinese characters) or shows the name of the preset to be recalled (the field
 // disabled). Enter in the field or on the dialog acts as OK, Escape as
 // Cancel.
 class TfmStoreName : public LForm {
@@ -140,6 +146,7 @@ class TfmStoreName : public LForm {
 public:
     static constexpr int kWidth = 420;
     static constexpr int kHeight = 188;
+    // The characters a name can show (one byte each at most).
     static constexpr int kMaxNameLength = 14;
 
     // Makes itself the name dialog of both lists.
@@ -159,6 +166,9 @@ public:
     // The name without its trailing blanks and carriage returns goes into
     // the field.
     void SetName(const QString& name);
+    // The same for a name read as `bytes`: OK with the field left as it
+    // shows stores these bytes unchanged.
+    void SetName(const QString& name, const std::string& bytes);
     void SetPresetIndex(int index) { presetIndex = index; }
     void SetStoreMode(bool store) { storeMode = store; }
 
@@ -181,4 +191,7 @@ private:
     TfmRecallPreset& recall_;
     TfmStorePreset& store_;
     QPointer<LForm> owner_;
+    QString shownName_;      // the field's text as SetName left it
+    std::string shownBytes_; // the bytes behind it, when known
+    bool bytesKnown_ = false;
 };

@@ -163,7 +163,8 @@ TEST(PresetLists, SetPresetRowReplacesTheNameOfThatRowOnly)
         {true, 29, "Exactly14Chars", "Exactly14Chars"},
         {true, 3, "Short", "Short         "},               // padded
         {true, 7, "FifteenCharName", "FifteenCharNam"},      // cut
-        {true, 8, Name14("\xC9tude"), "\xC9tude         "}, // Latin-1 byte
+        {true, 8, Name14("\xCF\xD6\xB3\xA1"), "\xe7\x8e\xb0\xe5\x9c\xba            "}, // GBK, 2 characters
+        {true, 9, Name14("\xFFLive"), "\xef\xbf\xbdLive         "}, // no GBK: U+FFFD
         {true, -1, Name14("X"), nullptr},
         {true, 30, Name14("X"), nullptr},
         {false, 1, Name14("Band"), "Band          "},
@@ -176,7 +177,7 @@ TEST(PresetLists, SetPresetRowReplacesTheNameOfThatRowOnly)
         LPresetListForm& list = c.store ? static_cast<LPresetListForm&>(w.store) : w.recall;
         QStringList expected = list.vledPresetName->Strings();
         if (c.shown)
-            expected[c.row] = expected[c.row].left(11) + QString::fromLatin1(c.shown);
+            expected[c.row] = expected[c.row].left(11) + QString::fromUtf8(c.shown);
         if (c.store)
             w.store.SetPresetRow(c.row, c.name);
         else
@@ -184,8 +185,9 @@ TEST(PresetLists, SetPresetRowReplacesTheNameOfThatRowOnly)
         EXPECT_EQ(list.vledPresetName->Strings(), expected) << c.store << " row " << c.row;
         if (c.shown) {
             EXPECT_EQ(list.vledPresetName->Strings()[c.row].size(), 25);
-            EXPECT_EQ(list.RowName(c.row), QString::fromLatin1(c.shown));
-            EXPECT_EQ(list.vledPresetName->item(c.row, 1)->text(), QStringLiteral("  ") + QString::fromLatin1(c.shown));
+            EXPECT_EQ(list.RowName(c.row), QString::fromUtf8(c.shown));
+            EXPECT_EQ(list.vledPresetName->item(c.row, 1)->text(), QStringLiteral("  ") + QString::fromUtf8(c.shown));
+            EXPECT_EQ(list.RowBytes(c.row), c.name.substr(0, 14)) << c.store << " row " << c.row;
         }
     }
 }
@@ -300,7 +302,6 @@ TEST(PresetDialogs, NameDialogStartsWithItsFormTexts)
     Windows w;
     EXPECT_EQ(w.name.lTitle->text(), QStringLiteral("F00 : "));
     EXPECT_EQ(w.name.edName->text(), QStringLiteral("Default Preset"));
-    EXPECT_EQ(w.name.edName->maxLength(), 14);
 }
 
 // ---- Picking a row ---------------------------------------------------------------------
@@ -444,22 +445,34 @@ TEST(PresetDialogs, RecallShowsTheNameDisabledAndRecallsThePresetNumber)
     }
 }
 
-TEST(PresetDialogs, NameTakesFourteenCharactersAndTravelsAsPaddedLatin1)
+// The field takes 14 bytes of GBK: 14 ASCII or 7 Chinese characters.
+TEST(PresetDialogs, NameTakesFourteenBytesAndTravelsAsPaddedGbk)
 {
     struct Case {
         const char* typed; // UTF-8
         const char* kept;  // UTF-8, what the field holds
         std::string sent;
+        const char* back = nullptr; // UTF-8, what it shows after OK when not `kept`
     };
     const Case cases[] = {
         {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN"},   // exactly 14: unchanged
-        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN"}, // no 15th character
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN"}, // no 15th byte
         {"Live", "Live", Name14("Live")},
         {"", "", Name14("")},
         {"  Lead", "  Lead", Name14("  Lead")},
-        {"B\xc3\xbchne", "B\xc3\xbchne", Name14("B\xFChne")},      // u umlaut is one Latin-1 byte
-        {"\xe8\x88\x9e\xe5\x8f\xb0" "A", "\xe8\x88\x9e\xe5\x8f\xb0" "A", Name14("??A")}, // no 8-bit form
-        {"\xf0\x9f\x8e\xb8x", "\xf0\x9f\x8e\xb8x", Name14("?x")},  // a surrogate pair is one character
+        {"\xe8\x88\x9e\xe5\x8f\xb0" "A", "\xe8\x88\x9e\xe5\x8f\xb0" "A", Name14("\xCE\xE8\xCC\xA8" "A")}, // Chinese
+        {"\xe8\x88\x9e\xe5\x8f\xb0\xe8\x88\x9e\xe5\x8f\xb0\xe8\x88\x9e\xe5\x8f\xb0\xe8\x88\x9e\xe5\x8f\xb0", // eight
+         "\xe8\x88\x9e\xe5\x8f\xb0\xe8\x88\x9e\xe5\x8f\xb0\xe8\x88\x9e\xe5\x8f\xb0\xe8\x88\x9e",             // seven kept
+         "\xCE\xE8\xCC\xA8\xCE\xE8\xCC\xA8\xCE\xE8\xCC\xA8\xCE\xE8"},
+        {"Main shows \xe7\x8e\xb0\xe5\x9c\xba", "Main shows \xe7\x8e\xb0", "Main shows \xCF\xD6 "}, // 15th byte
+        {"B\xc3\xbchne", "B\xc3\xbchne", Name14("B\xA8\xB9hne")}, // u umlaut is in GBK (pinyin)
+        {"\xc3\x84\xf0\x9f\x8e\xb8x", "\xc3\x84\xf0\x9f\x8e\xb8x", Name14("??x"), "??x"}, // outside GBK; a pair is one
+    };
+    // What the field shows after OK: the kept text and the blanks that pad it.
+    auto shownAfter = [](const Case& c) {
+        const std::size_t last = c.sent.find_last_not_of(' ');
+        const std::size_t blanks = last == std::string::npos ? c.sent.size() : c.sent.size() - 1 - last;
+        return QString::fromUtf8(c.back ? c.back : c.kept) + QString(qsizetype(blanks), QChar(' '));
     };
     Windows w;
     w.main.connected = false;
@@ -474,10 +487,51 @@ TEST(PresetDialogs, NameTakesFourteenCharactersAndTravelsAsPaddedLatin1)
         ASSERT_EQ(w.main.calls.size(), 1u) << c.typed;
         EXPECT_EQ(w.main.calls[0].index, 8);
         EXPECT_EQ(w.main.calls[0].name, c.sent) << c.typed;
-        const QString shown = QString::fromLatin1(c.sent.data(), qsizetype(c.sent.size()));
+        const QString shown = shownAfter(c);
         EXPECT_EQ(w.name.edName->text(), shown) << c.typed;
-        EXPECT_EQ(w.store.RowName(8), shown) << c.typed;
-        EXPECT_EQ(w.recall.RowName(9), shown) << c.typed;
+        // A row's name is 14 characters, however many bytes they are.
+        EXPECT_EQ(w.store.RowName(8), shown.leftJustified(14)) << c.typed;
+        EXPECT_EQ(w.recall.RowName(9), shown.leftJustified(14)) << c.typed;
+    }
+}
+
+// A name the list shows from the processor's bytes is stored back byte for
+// byte when OK leaves it as it shows, also bytes that are no GBK character
+// (they show as U+FFFD); edited, a mark becomes '?'.
+TEST(PresetDialogs, ANameLeftAsShownKeepsItsBytes)
+{
+    const QChar mark(0xFFFD);
+    struct Case {
+        const char* what;
+        std::string read;
+        QString shown;  // in the field, without the padding blanks
+        QString edited; // typed over it; empty: OK at once
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"Chinese", Name14("\xCF\xD6\xB3\xA1"), QString::fromUtf8("\xe7\x8e\xb0\xe5\x9c\xba"), {},
+         Name14("\xCF\xD6\xB3\xA1")},
+        {"bytes that are no GBK", Name14("\xFFLive\xD6"), mark + QStringLiteral("Live") + mark, {},
+         Name14("\xFFLive\xD6")},
+        {"a lead byte in the last place", "ABCDEFGHIJKLM\xD6", QStringLiteral("ABCDEFGHIJKLM") + mark, {},
+         "ABCDEFGHIJKLM\xD6"},
+        {"edited", Name14("\xFFLive"), mark + QStringLiteral("Live"), mark + QStringLiteral("Live!"), Name14("?Live!")},
+    };
+    for (const Case& c : cases) {
+        Windows w;
+        w.main.connected = false;
+        w.store.SetPresetRow(8, c.read);
+        w.recall.SetPresetRow(9, c.read);
+        w.store.Show();
+        ClickRow(w.store, 9);
+        EXPECT_EQ(w.name.edName->text(), c.shown) << c.what;
+        if (!c.edited.isEmpty())
+            Type(w.name.edName, c.edited);
+        Click(w.name.btnOK);
+        ASSERT_EQ(w.main.calls.size(), 1u) << c.what;
+        EXPECT_EQ(w.main.calls[0].name, c.sent) << c.what;
+        EXPECT_EQ(w.store.RowBytes(8), c.sent) << c.what;
+        EXPECT_EQ(w.recall.RowBytes(9), c.sent) << c.what;
     }
 }
 
