@@ -1,5 +1,7 @@
 #include "control.h"
 
+#include "form.h"
+
 #include <QKeyEvent>
 #include <QVariant>
 
@@ -21,6 +23,11 @@ QObject* LFindNamed(const QObject* root, const QString& name)
 {
     if (root == nullptr || name.isEmpty())
         return nullptr;
+    // A window's deferred parts are built before anyone looks into them.
+    if (root->isWidgetType()) {
+        if (auto* form = qobject_cast<LForm*>(static_cast<const QWidget*>(root)->window()))
+            form->EnsureBuilt();
+    }
     const auto all = root->findChildren<QObject*>();
     for (QObject* child : all) {
         if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
