@@ -19,6 +19,23 @@ void LSetTag(QObject* control, int tag)
     control->setProperty(kTagProperty, tag);
 }
 
+namespace {
+
+// Depth first, each object before its own children and those before its
+// next sibling (the order of findChildren); stops at the first match.
+QObject* FindNamedBelow(const QObject* parent, const QString& name)
+{
+    for (QObject* child : parent->children()) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+        if (QObject* found = FindNamedBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QObject* LFindNamed(const QObject* root, const QString& name)
 {
     if (root == nullptr || name.isEmpty())
@@ -28,12 +45,7 @@ QObject* LFindNamed(const QObject* root, const QString& name)
         if (auto* form = qobject_cast<LForm*>(static_cast<const QWidget*>(root)->window()))
             form->EnsureBuilt();
     }
-    const auto all = root->findChildren<QObject*>();
-    for (QObject* child : all) {
-        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return child;
-    }
-    return nullptr;
+    return FindNamedBelow(root, name);
 }
 
 int LVirtualKey(const QKeyEvent& event)
