@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -98,8 +99,8 @@ void DrawSpeaker(QPainter& p, const QRectF& r, const QColor& ink, bool muted)
     }
 }
 
-LButtonImages KeyImages(const QSize& size, const QColor& litColor,
-                        const std::function<void(QPainter&, const QRectF&, KeyState)>& draw)
+LButtonImages DrawKeyImages(const QSize& size, const QColor& litColor,
+                            const std::function<void(QPainter&, const QRectF&, KeyState)>& draw)
 {
     auto make = [&](KeyState state) {
         QPixmap picture = NewPicture(size);
@@ -118,6 +119,29 @@ LButtonImages KeyImages(const QSize& size, const QColor& litColor,
     images.hot = make(KeyState::Hot);
     images.down = make(KeyState::Pressed);
     images.stayDown = make(KeyState::Down);
+    return images;
+}
+
+// Every strip has the same keys: each kind and size is drawn once and its
+// pictures are shared (a picture is copied on write, so a button that
+// changes its own leaves the others alone). The cache may drop them; they
+// are then drawn again.
+LButtonImages KeyImages(const char* kind, const QSize& size, const QColor& litColor,
+                        const std::function<void(QPainter&, const QRectF&, KeyState)>& draw)
+{
+    const QString key =
+        QStringLiteral("qk715-key-%1-%2x%3-").arg(QLatin1String(kind)).arg(size.width()).arg(size.height());
+    LButtonImages images;
+    QPixmap* parts[] = {&images.up, &images.hot, &images.down, &images.stayDown};
+    const char* names[] = {"up", "hot", "down", "stayDown"};
+    bool cached = true;
+    for (int i = 0; i < 4 && cached; ++i)
+        cached = QPixmapCache::find(key + QLatin1String(names[i]), parts[i]);
+    if (cached)
+        return images;
+    images = DrawKeyImages(size, litColor, draw);
+    for (int i = 0; i < 4; ++i)
+        QPixmapCache::insert(key + QLatin1String(names[i]), *parts[i]);
     return images;
 }
 
@@ -143,9 +167,22 @@ void LPicture::paintEvent(QPaintEvent* event)
     // reach into the last partial pixel.
     const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
     if (scaled_.size() != pixels || !qFuzzyCompare(scaled_.devicePixelRatio(), ratio)) {
-        scaled_ = picture_.size() == pixels
-                      ? picture_
-                      : picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (picture_.size() == pixels) {
+            scaled_ = picture_;
+        } else {
+            // The strips of one side show the same picture at the same size:
+            // it is scaled once for all of them.
+            const QString key = QStringLiteral("qk715-scaled-%1-%2x%3-%4")
+                                    .arg(picture_.cacheKey())
+                                    .arg(pixels.width())
+                                    .arg(pixels.height())
+                                    .arg(ratio);
+            if (!QPixmapCache::find(key, &scaled_)) {
+                scaled_ = picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                scaled_.setDevicePixelRatio(ratio);
+                QPixmapCache::insert(key, scaled_);
+            }
+        }
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter p(this);
@@ -400,7 +437,7 @@ QPixmap StripPicture(const QSize& size, const QColor& band, bool lit)
 
 LButtonImages PolarityButtonImages(const QSize& size)
 {
-    return KeyImages(size, LTheme::kMeterYellow, [](QPainter& p, const QRectF& r, KeyState state) {
+    return KeyImages("polarity", size, LTheme::kMeterYellow, [](QPainter& p, const QRectF& r, KeyState state) {
         const bool lit = state == KeyState::Down || state == KeyState::Pressed;
         DrawPolaritySymbol(p, r.adjusted(0, 3, 0, -3), lit ? QColor(0x24, 0x1c, 0x05) : LTheme::kText);
     });
@@ -408,7 +445,7 @@ LButtonImages PolarityButtonImages(const QSize& size)
 
 LButtonImages MuteButtonImages(const QSize& size)
 {
-    return KeyImages(size, LTheme::kMeterRed, [](QPainter& p, const QRectF& r, KeyState state) {
+    return KeyImages("mute", size, LTheme::kMeterRed, [](QPainter& p, const QRectF& r, KeyState state) {
         const bool lit = state == KeyState::Down || state == KeyState::Pressed;
         DrawSpeaker(p, r, lit ? QColor(0xff, 0xf4, 0xf4) : LTheme::kText, lit);
     });

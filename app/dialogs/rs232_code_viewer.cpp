@@ -113,16 +113,11 @@ LRs232CodeViewer::LRs232CodeViewer(const QString& objectName, const QString& tit
     // The window handles the keys and the wheel itself.
     ScrollBox->setFocusPolicy(Qt::NoFocus);
     ScrollBox->viewport()->installEventFilter(this);
-
-    canvas_ = new QWidget;
-    canvas_->setObjectName(QStringLiteral("DocumentCanvas"));
-    canvas_->setAutoFillBackground(true);
-    RTFLabel = new LRichTextLabel(canvas_);
-    RTFLabel->setObjectName(QStringLiteral("RTFLabel"));
-    LoadDocument(documentPath);
-    ScrollBox->setWidget(canvas_);
     ScrollBox->verticalScrollBar()->setSingleStep(kScrollStep);
     ScrollBox->horizontalScrollBar()->setSingleStep(kScrollStep);
+    // Reading and laying out the document and its pictures is most of the
+    // viewer's cost; it waits until the document is wanted.
+    SetDeferredBuild([this, documentPath] { BuildDocument(documentPath); });
 
     OnResize = [this](LForm* sender) { FormResize(sender); };
     OnKeyDown = [this](LForm* sender, int& key, Qt::KeyboardModifiers shift) { FormKeyDown(sender, key, shift); };
@@ -130,6 +125,18 @@ LRs232CodeViewer::LRs232CodeViewer(const QString& objectName, const QString& tit
     OnClose = [this](LForm* sender, LCloseAction& action) { FormClose(sender, action); };
 
     resize(kNormalWidth, kNormalHeight);
+    FormResize(this);
+}
+
+void LRs232CodeViewer::BuildDocument(const QString& path)
+{
+    canvas_ = new QWidget;
+    canvas_->setObjectName(QStringLiteral("DocumentCanvas"));
+    canvas_->setAutoFillBackground(true);
+    rtfLabel_ = new LRichTextLabel(canvas_);
+    rtfLabel_->setObjectName(QStringLiteral("RTFLabel"));
+    LoadDocument(path);
+    ScrollBox->setWidget(canvas_);
     FormResize(this);
 }
 
@@ -142,7 +149,7 @@ void LRs232CodeViewer::LoadDocument(const QString& path)
 
     // The document keeps a transparent stand-in of each picture's size, so the
     // text leaves the gap that the picture control fills.
-    QTextDocument* document = RTFLabel->Document();
+    QTextDocument* document = rtfLabel_->Document();
     QTextDocument probe;
     probe.setHtml(html);
     const QStringList names = PictureNames(probe);
@@ -157,40 +164,56 @@ void LRs232CodeViewer::LoadDocument(const QString& path)
         sizes.push_back(size);
 
         auto* picture = new QLabel(canvas_);
-        picture->setObjectName(QStringLiteral("imPicture%1").arg(pictures.size() + 1));
+        picture->setObjectName(QStringLiteral("imPicture%1").arg(pictures_.size() + 1));
         picture->setPixmap(pixmap);
         picture->resize(size);
-        pictures.push_back(picture);
+        pictures_.push_back(picture);
     }
     document->setHtml(html);
     document->setTextWidth(kColumnWidth);
     pictureOffsets_ = PicturePositions(*document, sizes);
 
     const int textHeight = std::max(kMinTextHeight, static_cast<int>(std::ceil(document->size().height())));
-    RTFLabel->resize(kColumnWidth, textHeight);
+    rtfLabel_->resize(kColumnWidth, textHeight);
 }
 
-QScrollBar* LRs232CodeViewer::VertScrollBar() const
+LRichTextLabel* LRs232CodeViewer::RTFLabel()
 {
+    EnsureBuilt();
+    return rtfLabel_;
+}
+
+const std::vector<QLabel*>& LRs232CodeViewer::Pictures()
+{
+    EnsureBuilt();
+    return pictures_;
+}
+
+QScrollBar* LRs232CodeViewer::VertScrollBar()
+{
+    EnsureBuilt();
     return ScrollBox->verticalScrollBar();
 }
 
-QScrollBar* LRs232CodeViewer::HorzScrollBar() const
+QScrollBar* LRs232CodeViewer::HorzScrollBar()
 {
+    EnsureBuilt();
     return ScrollBox->horizontalScrollBar();
 }
 
 void LRs232CodeViewer::FormResize(LForm*)
 {
     ScrollBox->setGeometry(rect());
+    if (rtfLabel_ == nullptr)
+        return; // the document is placed when it is built
     const int left = ColumnLeft(width());
-    RTFLabel->move(left, kColumnTop);
-    for (std::size_t i = 0; i < pictures.size() && i < pictureOffsets_.size(); ++i) {
+    rtfLabel_->move(left, kColumnTop);
+    for (std::size_t i = 0; i < pictures_.size() && i < pictureOffsets_.size(); ++i) {
         const QPointF& at = pictureOffsets_[i];
-        pictures[i]->move(left + qRound(at.x()), kColumnTop + qRound(at.y()));
+        pictures_[i]->move(left + qRound(at.x()), kColumnTop + qRound(at.y()));
     }
     const int contentWidth = left + kColumnWidth + kColumnLeft;
-    const int contentHeight = kColumnTop + RTFLabel->height() + kColumnTop;
+    const int contentHeight = kColumnTop + rtfLabel_->height() + kColumnTop;
     canvas_->resize(std::max(contentWidth, ScrollBox->viewport()->width()), contentHeight);
 }
 

@@ -8,6 +8,10 @@
 // each wheel step scrolls 30 pixels. Closing hides the window and puts it
 // back into its normal state at 755 x 666, the size it opens with next time;
 // the scroll position is kept.
+//
+// The document and its pictures are loaded and laid out when the viewer is
+// first shown or first asked for them (RTFLabel(), Pictures(), the scroll
+// bars): until then the window is an empty scroll box.
 #pragma once
 
 #include "form.h"
@@ -62,11 +66,13 @@ public:
     static int ColumnLeft(int windowWidth);
 
     QScrollArea* ScrollBox = nullptr;
-    LRichTextLabel* RTFLabel = nullptr;
-    std::vector<QLabel*> pictures; // imPicture1.., in document order
 
-    QScrollBar* VertScrollBar() const;
-    QScrollBar* HorzScrollBar() const;
+    // The document's text block and its pictures (imPicture1.., in document
+    // order); the scroll bars of the document.
+    LRichTextLabel* RTFLabel();
+    const std::vector<QLabel*>& Pictures();
+    QScrollBar* VertScrollBar();
+    QScrollBar* HorzScrollBar();
 
     void FormResize(LForm* sender);
     void FormKeyDown(LForm* sender, int& key, Qt::KeyboardModifiers shift);
@@ -79,10 +85,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildDocument(const QString& path);
     void LoadDocument(const QString& path);
     void FormMouseWheel(int delta, bool& handled);
 
     QWidget* canvas_ = nullptr;
+    LRichTextLabel* rtfLabel_ = nullptr;
+    std::vector<QLabel*> pictures_;
     std::vector<QPointF> pictureOffsets_; // inside the document
     int wheelAccumulator_ = 0;
 };

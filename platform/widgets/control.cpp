@@ -1,5 +1,7 @@
 #include "control.h"
 
+#include "form.h"
+
 #include <QKeyEvent>
 #include <QVariant>
 
@@ -17,16 +19,33 @@ void LSetTag(QObject* control, int tag)
     control->setProperty(kTagProperty, tag);
 }
 
+namespace {
+
+// Depth first, each object before its own children and those before its
+// next sibling (the order of findChildren); stops at the first match.
+QObject* FindNamedBelow(const QObject* parent, const QString& name)
+{
+    for (QObject* child : parent->children()) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+        if (QObject* found = FindNamedBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QObject* LFindNamed(const QObject* root, const QString& name)
 {
     if (root == nullptr || name.isEmpty())
         return nullptr;
-    const auto all = root->findChildren<QObject*>();
-    for (QObject* child : all) {
-        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return child;
+    // A window's deferred parts are built before anyone looks into them.
+    if (root->isWidgetType()) {
+        if (auto* form = qobject_cast<LForm*>(static_cast<const QWidget*>(root)->window()))
+            form->EnsureBuilt();
     }
-    return nullptr;
+    return FindNamedBelow(root, name);
 }
 
 int LVirtualKey(const QKeyEvent& event)

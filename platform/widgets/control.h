@@ -14,7 +14,8 @@ int LTag(const QObject* control);
 void LSetTag(QObject* control, int tag);
 
 // The first descendant of `root` whose object name equals `name` without
-// regard to case, or null.
+// regard to case, or null. The deferred parts of the window that holds
+// `root` are built first (LForm::EnsureBuilt).
 QObject* LFindNamed(const QObject* root, const QString& name);
 
 // The named control when it is of kind T; null when it is missing or of

@@ -18,6 +18,26 @@ LForm::LForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
 LForm::~LForm() = default;
 
+void LForm::EnsureBuilt()
+{
+    if (!deferredBuild_)
+        return;
+    // Cleared first: a build that reaches the window's own accessors does
+    // not start over, and one that fails is not run a second time.
+    const std::function<void()> build = std::move(deferredBuild_);
+    deferredBuild_ = nullptr;
+    build();
+}
+
+void LForm::setVisible(bool visible)
+{
+    // Built while still hidden: children made now show with the window, as
+    // those of the constructor do.
+    if (visible && !IsBuilt())
+        LGuard([this] { EnsureBuilt(); });
+    QWidget::setVisible(visible);
+}
+
 void LForm::Show()
 {
     if (isMinimized())

@@ -21,6 +21,14 @@
 //   OnResize, OnKeyDown (keys that no control of the window took; the code
 //   as LVirtualKey, 0 consumes it), OnMouseWheel (steps of 120; set
 //   `handled` to swallow the wheel).
+//
+// Deferred parts: every window is created at start, but what is costly to
+// build and nobody sees while the window is hidden (documents, pictures,
+// large pages) can be left to a build step (SetDeferredBuild). It runs once,
+// the first time one of these needs it: the window is about to be shown
+// (before the show, so the parts show with the window and OnShow finds
+// them), a control is looked up by name (FindControl, LFindNamed), or the
+// window's own accessors and language change call EnsureBuilt().
 #pragma once
 
 #include "control.h"
@@ -66,7 +74,19 @@ public:
         return LFindControl<T>(this, name);
     }
 
+    // Runs the deferred build unless it has run (or is running) already.
+    // An exception of the build goes to the caller; the build is not tried
+    // again, so nothing is ever built twice.
+    void EnsureBuilt();
+    // True once the deferred build has started, or when there is none.
+    bool IsBuilt() const { return !deferredBuild_; }
+
+    void setVisible(bool visible) override;
+
 protected:
+    // Sets the window's deferred build; call it from the constructor.
+    void SetDeferredBuild(std::function<void()> build) { deferredBuild_ = std::move(build); }
+
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -80,5 +100,6 @@ private:
 
     QEventLoop* modalLoop_ = nullptr;
     bool centerOnMainForm_ = false;
+    std::function<void()> deferredBuild_;
     static QPointer<LForm> lastActive_;
 };

@@ -24,7 +24,9 @@
 #include "peq_reset_dialog.h"
 #include "rs232_code_viewer.h"
 
+#include <QLabel>
 #include <QListWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -1050,7 +1052,7 @@ TEST_F(StartupTest, EveryWindowExistsHiddenWithTheMainWindowFirst)
 }
 
 // The viewer opened from the Help menu is the English one only while the
-// language is English.
+// language is English; it opens with its document and its ten pictures.
 TEST_F(StartupTest, TheDocumentationFollowsTheLanguage)
 {
     auto* item = LFindControl<QAction>(fmMain, QStringLiteral("Rs232Code"));
@@ -1058,18 +1060,27 @@ TEST_F(StartupTest, TheDocumentationFollowsTheLanguage)
     for (const char* language : {"English", "ChineseSimplified", "English"}) {
         LFindControl<QAction>(fmMain, QString::fromLatin1(language))->trigger();
         QWidget* shown = nullptr;
+        int picturesOnScreen = 0;
+        bool documentShown = false;
         QTimer::singleShot(30, [&] {
             shown = fmRs232CodeEnglish->isVisible() ? static_cast<QWidget*>(fmRs232CodeEnglish)
                     : fmRs232Code->isVisible()      ? static_cast<QWidget*>(fmRs232Code)
                                                     : nullptr;
-            if (shown)
-                shown->close();
+            if (!shown)
+                return;
+            for (const QLabel* picture : shown->findChildren<QLabel*>())
+                picturesOnScreen += picture->isVisible() ? 1 : 0;
+            const auto* text = shown->findChild<LRichTextLabel*>();
+            documentShown = text && text->isVisible() && text->Document()->toPlainText().contains("115200");
+            shown->close();
         });
         item->trigger(); // modal until closed
         const QWidget* expected = QLatin1String(language) == QLatin1String("English")
                                       ? static_cast<QWidget*>(fmRs232CodeEnglish)
                                       : static_cast<QWidget*>(fmRs232Code);
         EXPECT_EQ(shown, expected) << language;
+        EXPECT_EQ(picturesOnScreen, 10) << language;
+        EXPECT_TRUE(documentShown) << language;
     }
 }
 

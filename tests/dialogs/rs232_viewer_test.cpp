@@ -1,5 +1,6 @@
-// The RS-232 documentation viewers: the documents and their pictures, the
-// centred column, keys, wheel and the size after closing.
+// The RS-232 documentation viewers: the documents and their pictures (built
+// when first wanted), the centred column, keys, wheel and the size after
+// closing.
 #include "cmd.h"
 #include "rs232_code_viewer.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -32,6 +34,56 @@ std::unique_ptr<LRs232CodeViewer> NewViewer(bool english)
     if (english)
         return std::make_unique<TfmRs232CodeEnglish>();
     return std::make_unique<TfmRs232Code>();
+}
+
+// The document is left until it is wanted, and then built once: by the
+// first show, by any accessor of the document, or by a look-up of one of its
+// controls.
+TEST(Rs232Viewer, TheDocumentIsBuiltOnceWhenFirstWanted)
+{
+    struct Case {
+        const char* need;
+        std::function<void(LRs232CodeViewer&)> reach;
+    };
+    const Case cases[] = {
+        {"show", [](LRs232CodeViewer& v) { v.Show(); }},
+        {"text", [](LRs232CodeViewer& v) { v.RTFLabel(); }},
+        {"pictures", [](LRs232CodeViewer& v) { v.Pictures(); }},
+        {"scroll bar", [](LRs232CodeViewer& v) { v.VertScrollBar(); }},
+        {"look-up", [](LRs232CodeViewer& v) { EXPECT_NE(v.FindControl<QLabel>("imPicture3"), nullptr); }},
+    };
+    for (const bool english : {true, false}) {
+        for (const Case& c : cases) {
+            const auto viewer = NewViewer(english);
+            EXPECT_FALSE(viewer->IsBuilt()) << c.need;
+            EXPECT_TRUE(viewer->findChildren<QLabel*>().isEmpty()) << c.need;
+            EXPECT_EQ(viewer->findChild<LRichTextLabel*>(), nullptr) << c.need;
+
+            c.reach(*viewer);
+            EXPECT_TRUE(viewer->IsBuilt()) << c.need;
+            const QString text = viewer->findChild<LRichTextLabel*>()->Document()->toPlainText();
+            EXPECT_TRUE(text.contains("CM_MCS_GAIN")) << c.need;
+            EXPECT_EQ(viewer->findChildren<QLabel*>().size(), 10) << c.need;
+
+            // Shown (again), resized, closed and read: the same document,
+            // the same ten pictures in the centred column, all on screen.
+            viewer->Show();
+            viewer->resize(1000, 700);
+            EXPECT_EQ(viewer->RTFLabel()->Document()->toPlainText(), text) << c.need;
+            EXPECT_EQ(viewer->RTFLabel()->x(), 175) << c.need;
+            ASSERT_EQ(viewer->Pictures().size(), 10u) << c.need;
+            for (const QLabel* picture : viewer->Pictures()) {
+                EXPECT_TRUE(picture->isVisible()) << c.need << " " << picture->objectName().toStdString();
+                EXPECT_EQ(picture->x(), 175) << c.need;
+            }
+            EXPECT_GT(viewer->VertScrollBar()->maximum(), 0) << c.need;
+            viewer->Close();
+            viewer->Show();
+            viewer->Close();
+            EXPECT_EQ(viewer->findChildren<QLabel*>().size(), 10) << c.need;
+            EXPECT_EQ(viewer->findChildren<LRichTextLabel*>().size(), 1) << c.need;
+        }
+    }
 }
 
 TEST(Rs232Viewer, TitlesAndStartSize)
@@ -61,9 +113,9 @@ TEST(Rs232Viewer, ColumnLeftEdgeByWindowWidth)
     viewer.Show();
     for (const Case& c : cases) {
         viewer.resize(c.width, 600);
-        EXPECT_EQ(viewer.RTFLabel->x(), c.left) << c.width;
-        EXPECT_EQ(viewer.RTFLabel->y(), 24);
-        for (const QLabel* picture : viewer.pictures)
+        EXPECT_EQ(viewer.RTFLabel()->x(), c.left) << c.width;
+        EXPECT_EQ(viewer.RTFLabel()->y(), 24);
+        for (const QLabel* picture : viewer.Pictures())
             EXPECT_EQ(picture->x(), c.left) << c.width << " " << picture->objectName().toStdString();
     }
 }
@@ -72,12 +124,12 @@ TEST(Rs232Viewer, TenPicturesInTheColumnBetweenTheSections)
 {
     for (const bool english : {true, false}) {
         const auto viewer = NewViewer(english);
-        ASSERT_EQ(viewer->pictures.size(), 10u) << "english " << english;
-        EXPECT_EQ(viewer->RTFLabel->width(), 630);
-        EXPECT_GE(viewer->RTFLabel->height(), 1400);
-        int previousBottom = viewer->RTFLabel->y();
-        for (std::size_t i = 0; i < viewer->pictures.size(); ++i) {
-            const QLabel* picture = viewer->pictures[i];
+        ASSERT_EQ(viewer->Pictures().size(), 10u) << "english " << english;
+        EXPECT_EQ(viewer->RTFLabel()->width(), 630);
+        EXPECT_GE(viewer->RTFLabel()->height(), 1400);
+        int previousBottom = viewer->RTFLabel()->y();
+        for (std::size_t i = 0; i < viewer->Pictures().size(); ++i) {
+            const QLabel* picture = viewer->Pictures()[i];
             EXPECT_EQ(picture->objectName(), QStringLiteral("imPicture%1").arg(i + 1));
             ASSERT_FALSE(picture->pixmap().isNull()) << i;
             EXPECT_EQ(picture->size(), picture->pixmap().size());
@@ -85,7 +137,7 @@ TEST(Rs232Viewer, TenPicturesInTheColumnBetweenTheSections)
             // In document order, none overlapping the one before, all inside
             // the text block.
             EXPECT_GT(picture->y(), previousBottom) << i;
-            EXPECT_LE(picture->geometry().bottom(), viewer->RTFLabel->geometry().bottom());
+            EXPECT_LE(picture->geometry().bottom(), viewer->RTFLabel()->geometry().bottom());
             previousBottom = picture->geometry().bottom();
         }
     }
@@ -109,7 +161,7 @@ TEST(Rs232Viewer, DocumentsStateTheSerialSettingsAndTheEditorsOwnFrames)
                            "CM_MCS_CHANNEL_NAME", "CM_MCS_GATE", "CM_MCS_READ_LEVEL"};
     for (const bool english : {true, false}) {
         const auto viewer = NewViewer(english);
-        const QString text = viewer->RTFLabel->Document()->toPlainText();
+        const QString text = viewer->RTFLabel()->Document()->toPlainText();
         EXPECT_TRUE(text.contains("115200")) << english;
         for (const LBytes& frame : examples)
             EXPECT_TRUE(text.contains(Spaced(frame))) << Spaced(frame).toStdString() << " english " << english;
@@ -212,7 +264,7 @@ TEST(Rs232Viewer, CloseRestoresTheNormalSizeAndKeepsTheScrollPosition)
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_EQ(viewer.windowState(), Qt::WindowNoState);
     EXPECT_EQ(viewer.size(), QSize(755, 666));
-    EXPECT_EQ(viewer.RTFLabel->x(), 52); // 50 + (755 - 750) / 2
+    EXPECT_EQ(viewer.RTFLabel()->x(), 52); // 50 + (755 - 750) / 2
 
     viewer.Show();
     EXPECT_EQ(viewer.size(), QSize(755, 666));

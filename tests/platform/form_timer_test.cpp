@@ -1,10 +1,11 @@
 // Forms (creation order, hide-on-close, non-modal and modal shows, the
-// activation hook, control look-up), timers, and the application's
-// exception dialog.
+// activation hook, control look-up, deferred parts), timers, and the
+// application's exception dialog.
 #include "bitmap_button.h"
 #include "call_queue.h"
 #include "edit.h"
 #include "form.h"
+#include "label.h"
 #include "timer.h"
 #include "widgets_test_util.h"
 
@@ -71,6 +72,99 @@ TEST_F(WidgetTest, ClosingHidesTheWindowWhichComesBackWithItsState)
     EXPECT_EQ(edit->text(), "typed");
     EXPECT_EQ(shows, 2);
     EXPECT_EQ(closes, std::vector<LCloseAction>{LCloseAction::Hide});
+}
+
+// A window whose page is left to its deferred build; OnShow notes whether
+// the page was there and visible when the window came up.
+struct DeferredForm : LForm {
+    int builds = 0;
+    bool pageAtShow = false;
+    LLabel* page = nullptr;
+    explicit DeferredForm(bool failing = false)
+    {
+        resize(200, 100);
+        auto* panel = new QWidget(this);
+        panel->setObjectName(QStringLiteral("pnPanel"));
+        SetDeferredBuild([this, panel, failing] {
+            ++builds;
+            page = new LLabel(QStringLiteral("page"), panel);
+            page->setObjectName(QStringLiteral("lbPage"));
+            if (failing)
+                throw std::runtime_error("page failed");
+        });
+        OnShow = [this](LForm*) { pageAtShow = page != nullptr && page->isVisible(); };
+    }
+};
+
+TEST_F(WidgetTest, DeferredPartsAreBuiltOnceWhenFirstNeeded)
+{
+    struct Case {
+        const char* need;
+        std::function<void(DeferredForm&)> reach;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"Show", [](DeferredForm& f) { f.Show(); }, true},
+        {"show", [](DeferredForm& f) { f.show(); }, true},
+        {"modal show", [](DeferredForm& f) {
+             QTimer::singleShot(0, &f, [&f] { f.Close(); });
+             f.ShowModal();
+         }, true},
+        {"EnsureBuilt", [](DeferredForm& f) { f.EnsureBuilt(); }, false},
+        {"FindControl", [](DeferredForm& f) { EXPECT_NE(f.FindControl<LLabel>("LBPAGE"), nullptr); }, false},
+        {"look-up below the window",
+         [](DeferredForm& f) { EXPECT_NE(LFindControl<LLabel>(f.findChild<QWidget*>("pnPanel"), "lbPage"), nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        DeferredForm form;
+        EXPECT_FALSE(form.IsBuilt()) << c.need;
+        EXPECT_EQ(form.builds, 0) << c.need;
+        form.resize(300, 120); // resizing a hidden window builds nothing
+        form.hide();
+        EXPECT_EQ(form.builds, 0) << c.need;
+
+        c.reach(form);
+        EXPECT_TRUE(form.IsBuilt()) << c.need;
+        EXPECT_EQ(form.builds, 1) << c.need;
+        ASSERT_NE(form.page, nullptr) << c.need;
+        if (c.shows) {
+            EXPECT_TRUE(form.pageAtShow) << c.need << ": shown with the window, before OnShow";
+            form.Hide();
+        }
+
+        // Whatever comes next finds the parts built.
+        form.EnsureBuilt();
+        form.FindControl<LLabel>("lbPage");
+        form.Show();
+        EXPECT_TRUE(form.pageAtShow) << c.need;
+        form.Close();
+        form.Show();
+        form.Close();
+        EXPECT_EQ(form.builds, 1) << c.need;
+        EXPECT_EQ(form.findChildren<LLabel*>().size(), 1) << c.need;
+    }
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(WidgetTest, AFailingDeferredBuildIsShownOnceAndTheWindowStillOpens)
+{
+    DeferredForm form(true);
+    form.Show();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(shown, QStringList{"page failed."});
+    form.Close();
+    form.Show();
+    form.EnsureBuilt();
+    EXPECT_EQ(form.builds, 1);
+    EXPECT_EQ(shown.size(), 1);
+    form.Close();
+
+    // Code that asks for the parts itself gets the exception.
+    DeferredForm asked(true);
+    EXPECT_THROW(asked.EnsureBuilt(), std::runtime_error);
+    EXPECT_TRUE(asked.IsBuilt());
+    asked.EnsureBuilt();
+    EXPECT_EQ(asked.builds, 1);
 }
 
 TEST_F(WidgetTest, CloseHandlerCanRefuseAndAFailingOneRefusesToo)
