@@ -82,8 +82,15 @@ LPresetFileCheck ParsePresetFile(std::span<const std::uint8_t> file)
         check.refusal = LFileRefusal::WrongSize;
     else if (!HasMagic(file))
         check.refusal = LFileRefusal::WrongMagic;
+    if (!check.ok())
+        return check;
+    LPresetFileBody body;
+    std::copy_n(file.begin() + kFileMagicSize, kPresetFileImageSize, body.begin());
+    check.outOfRange = FindOutOfRange(ImageOfBody(body));
+    if (check.outOfRange)
+        check.refusal = LFileRefusal::OutOfRange;
     else
-        std::copy_n(file.begin() + kFileMagicSize, kPresetFileImageSize, check.body.begin());
+        check.body = body;
     return check;
 }
 
@@ -268,10 +275,20 @@ LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file)
             check.badRecord = r;
             return check;
         }
+        // Image bytes 0..884 of the preset, as far as the file holds them.
+        const std::size_t imageBytes = std::min(present, kDeviceRecordDataSize) - 1;
+        LImageBytes bytes{};
+        std::copy_n(file.begin() + at + 1, imageBytes, bytes.begin());
+        check.outOfRange = FindOutOfRange(ImageFromBytes(bytes), imageBytes);
+        if (check.outOfRange) {
+            check.refusal = LFileRefusal::OutOfRange;
+            check.badRecord = r;
+            return check;
+        }
         LDownloadRecord rec;
         rec.record = r;
         rec.presetIndex = static_cast<std::uint8_t>(slot - 1);
-        std::copy_n(file.begin() + at + 1, kDownloadImageSize, rec.image.begin());
+        std::copy_n(bytes.begin(), kDownloadImageSize, rec.image.begin());
         plan.records.push_back(rec);
     }
     check.plan = std::move(plan);

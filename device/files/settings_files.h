@@ -17,6 +17,11 @@
 //   flag). Files of at least 26615 bytes are read; records are taken by
 //   their offset, and anything after record 30 is never used.
 //
+// Nothing of a file reaches the model or the processor unless every value
+// it carries lies in its range (FindOutOfRange, image_ranges.h): of a
+// current-settings file all of it, of a device settings file every stored
+// record.
+//
 // Open: ReadPresetFile (or ParsePresetFile on bytes), then ApplyImage, which
 // stores the file in the model and gives the commands to send.
 // Save: SavePresetFile. Upload end: SaveDeviceFile. Download: ReadDeviceFile
@@ -28,6 +33,7 @@
 
 #include "cmd.h"
 #include "image.h"
+#include "image_ranges.h"
 #include "unit_control.h"
 
 #include <array>
@@ -73,6 +79,7 @@ enum class LFileRefusal {
     WrongMagic,       // the first 16 bytes are not the magic
     IncompleteRecord, // a stored preset's record is cut off by the end of the file
     BadSlotNumber,    // a stored preset's record carries a slot number outside 1..30
+    OutOfRange,       // a value of the settings (of a stored record) lies outside its range
 };
 
 // ---- current-settings file --------------------------------------------------
@@ -89,13 +96,15 @@ LBytes BuildPresetFile(const LParamImage& image);
 struct LPresetFileCheck {
     LFileRefusal refusal = LFileRefusal::None;
     std::error_code readError; // with ReadFailed
-    LPresetFileBody body{};
+    std::optional<LRangeFault> outOfRange; // with OutOfRange: the first such field
+    LPresetFileBody body{};                // only when ok()
 
     bool ok() const { return refusal == LFileRefusal::None; }
 };
 
 // Checks a current-settings file: exactly 892 bytes that begin with the
-// magic. The last two bytes are not looked at.
+// magic, and every value of the settings in its range. The last two bytes
+// are not looked at.
 LPresetFileCheck ParsePresetFile(std::span<const std::uint8_t> file);
 LPresetFileCheck ReadPresetFile(const std::filesystem::path& path);
 
@@ -167,7 +176,8 @@ struct LDownloadPlan {
 struct LDeviceFileCheck {
     LFileRefusal refusal = LFileRefusal::None;
     std::error_code readError; // with ReadFailed
-    int badRecord = 0;         // 1..30 with IncompleteRecord and BadSlotNumber
+    int badRecord = 0;         // 1..30 with IncompleteRecord, BadSlotNumber and OutOfRange
+    std::optional<LRangeFault> outOfRange; // with OutOfRange: the first such field of that record
     LDownloadPlan plan;
 
     bool ok() const { return refusal == LFileRefusal::None; }
@@ -175,8 +185,9 @@ struct LDeviceFileCheck {
 
 // Checks a whole device settings file before anything is sent: at least
 // 26615 bytes, the magic, and every record among the first 30 that is marked
-// stored (record byte 1 is 0xFF) lies whole in the file (its 886 data bytes)
-// and carries a slot number 1..30. Only then is there a plan.
+// stored (record byte 1 is 0xFF) lies whole in the file (its 886 data bytes),
+// carries a slot number 1..30 and holds every value in its range. Only then
+// is there a plan.
 LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file);
 LDeviceFileCheck ReadDeviceFile(const std::filesystem::path& path);
 

@@ -45,6 +45,7 @@
 #include <thread>
 
 #include "app_test_util.h"
+#include "settings_files.h"
 
 using namespace apptest;
 
@@ -592,6 +593,73 @@ TEST_F(MainWindowTest, ACurrentSettingsFileSavedOfflineOpensOnline)
     EXPECT_FALSE(window->sendingFile);
 }
 
+// A settings file with a value out of range is refused with the window's
+// message before anything reaches the model or the processor.
+TEST_F(MainWindowTest, FilesWithAValueOutOfRangeAreRefusedBeforeAnythingIsSent)
+{
+    ConnectOnline(*window, server);
+    TfmInformation info(*window);
+    fmInformation = &info;
+    struct Reset {
+        ~Reset() { fmInformation = nullptr; }
+    } reset;
+    QStringList shown;
+    auto closeSoon = [&] {
+        QTimer::singleShot(50, [&] {
+            if (info.isVisible()) {
+                shown << info.lbMessage->text();
+                info.Close();
+            }
+        });
+    };
+    auto write = [](const QString& path, const LBytes& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    };
+    QTemporaryDir dir;
+    const LImageBytes modelBefore = ImageToBytes(window->unitControl->Image());
+    const sim::LSimImage processorBefore = server.Processor().Image();
+
+    // The processor's own settings with output 3 at 401 (+12.1 dB).
+    LParamImage image = window->unitControl->Image();
+    image.outputs[2].gain = 401;
+    const QString prs = dir.filePath(QStringLiteral("loud.prs"));
+    write(prs, BuildPresetFile(image));
+    closeSoon();
+    EXPECT_FALSE(window->OpenPresetFile(prs));
+    PumpFor(100);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Open File Error !!")});
+    EXPECT_TRUE(Sent(server).empty());
+    EXPECT_EQ(ImageToBytes(window->unitControl->Image()), modelBefore);
+    EXPECT_FALSE(window->sendingFile);
+
+    // A device settings file whose stored preset 4 routes a fifth input.
+    LUnitControl uploaded(nullptr);
+    std::vector<std::uint8_t> flags(30, 0);
+    flags[3] = 0xFF;
+    ASSERT_TRUE(uploaded.SetPresetValidFlags(flags));
+    LParamImage preset = LUnitControl(nullptr).Image();
+    preset.storedFlag = 0xFF;
+    preset.outputs[0].matrixMask = 0x10;
+    const LImageBytes presetBytes = ImageToBytes(preset);
+    for (int b = 0; b < 18; ++b) {
+        LBytes block{std::uint8_t(b)};
+        block.insert(block.end(), presetBytes.begin() + 50 * b, presetBytes.begin() + std::min(50 * b + 50, 886));
+        ASSERT_TRUE(uploaded.ReceivePresetBlock(4, block));
+    }
+    const QString unt = dir.filePath(QStringLiteral("routing.unt"));
+    write(unt, BuildDeviceFile(uploaded));
+    closeSoon();
+    EXPECT_FALSE(window->DownloadDevice(unt));
+    PumpFor(100);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Open File Error !!"), QStringLiteral("Download File Error !!")}));
+    EXPECT_TRUE(Sent(server).empty());
+    EXPECT_EQ(window->jobStep, JOB_IDLE);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(server.Processor().Image(), processorBefore);
+}
+
 // The frames of a connect and synchronisation, in order.
 std::vector<std::pair<int, int>> HandshakeFrames()
 {
@@ -787,7 +855,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         w->askForUploadFile = false;
         LeftConnectDialog left(*w);
         for (int p = 1; p <= 4; ++p) {
-            sim::LSimImage image{};
+            sim::LSimImage image = sim::LSimProcessor::Factory();
             image[0] = 0xFF;
             sim2.Processor().SetPreset(p, image);
         }

@@ -76,6 +76,10 @@ TEST(DeviceFile, ChecksTheWholeFileBeforeAnythingIsSent)
         {"26615 bytes, record 30 empty", 26615, {{rec30, 0x64}, {rec30 + 1, 0x64}}, LFileRefusal::None, 0, {2}},
         {"26615 bytes, record 30 stored", 26615, {}, LFileRefusal::IncompleteRecord, 30, {}},
         {"record 30 without its last image byte", rec30 + 885, {}, LFileRefusal::IncompleteRecord, 30, {}},
+        // Input A's gain word (image 68..69) above 400.
+        {"record 2 out of range", 26675, {{RecordAt(2) + 70, 0x02}}, LFileRefusal::OutOfRange, 2, {}},
+        // Empty records are 0x64 bytes throughout, far out of range: never looked at.
+        {"record 9 out of range, not stored", 26675, {{RecordAt(9) + 70, 0x02}}, LFileRefusal::None, 0, {2, 30}},
         {"record 30 without CR LF", rec30 + 886, {}, LFileRefusal::None, 0, {2, 30}},
         {"magic", 26675, {{0, '#'}}, LFileRefusal::WrongMagic, 0, {}},
         {"magic letter case", 26675, {{6, 'k'}}, LFileRefusal::WrongMagic, 0, {}},
@@ -84,8 +88,9 @@ TEST(DeviceFile, ChecksTheWholeFileBeforeAnythingIsSent)
         {"slot byte of an empty record on a stored one", 26675, {{RecordAt(2), 0x64}}, LFileRefusal::BadSlotNumber, 2, {}},
         {"slot 0 on an empty record", 26675, {{RecordAt(5), 0}}, LFileRefusal::None, 0, {2, 30}},
         {"stored flag on an empty record", 26675, {{RecordAt(9) + 1, 0xFF}}, LFileRefusal::BadSlotNumber, 9, {}},
+        // Its settings are 0x64 bytes: gain words of 25700 and the like.
         {"stored flag and slot on an empty record", 26675, {{RecordAt(9), 9}, {RecordAt(9) + 1, 0xFF}},
-         LFileRefusal::None, 0, {2, 9, 30}},
+         LFileRefusal::OutOfRange, 9, {}},
         {"a 31st stored record", 26675 + 888, {{26675, 31}, {26676, 0xFF}}, LFileRefusal::None, 0, {2, 30}},
     };
     const LBytes base = UploadFile({2, 30});

@@ -60,7 +60,7 @@ LBytes ValidPresetFile()
     return BuildPresetFile(model.Image());
 }
 
-TEST(PresetFile, ChecksSizeAndMagicOnly)
+TEST(PresetFile, ChecksSizeMagicAndValues)
 {
     struct Case {
         const char* what;
@@ -79,6 +79,8 @@ TEST(PresetFile, ChecksSizeAndMagicOnly)
         {"first magic byte", 892, 0, '+', LFileRefusal::WrongMagic},
         {"last magic byte", 892, 15, '+', LFileRefusal::WrongMagic},
         {"magic letter case", 892, 4, 'k', LFileRefusal::WrongMagic},
+        // Input A's gain word (image 68..69) above 400.
+        {"a value out of range", 892, 16 + 69 - 2, 0x02, LFileRefusal::OutOfRange},
     };
     const LBytes valid = ValidPresetFile();
     for (const Case& c : cases) {

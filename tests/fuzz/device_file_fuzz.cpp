@@ -34,7 +34,7 @@ void CheckPlan(const std::uint8_t* file, std::size_t size, const LDownloadPlan& 
 {
     FUZZ_CHECK(std::memcmp(plan.systemBlock.data(), file + kFileMagicSize, kSystemBlockSize) == 0);
     // Exactly the records marked stored, in file order, each with its
-    // image bytes 0..875 as the file holds them.
+    // image bytes 0..875 as the file holds them and every value in range.
     std::size_t next = 0;
     for (int r = 1; r <= kPresetCount; ++r) {
         const std::size_t at = RecordAt(r);
@@ -45,6 +45,9 @@ void CheckPlan(const std::uint8_t* file, std::size_t size, const LDownloadPlan& 
         FUZZ_CHECK(rec.record == r);
         FUZZ_CHECK(rec.presetIndex == file[at] - 1 && rec.presetIndex < kPresetCount);
         FUZZ_CHECK(std::memcmp(rec.image.data(), file + at + 1, kDownloadImageSize) == 0);
+        LImageBytes bytes{};
+        std::copy(rec.image.begin(), rec.image.end(), bytes.begin());
+        FUZZ_CHECK(!FindOutOfRange(ImageFromBytes(bytes)));
     }
     FUZZ_CHECK(next == plan.records.size());
     // Every command of the download fits one frame.
@@ -123,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::RecordingMainWindow& w = fuzz::Window();
     if (!check.ok()) {
         FUZZ_CHECK(check.plan.records.empty());
-        if (check.refusal == LFileRefusal::IncompleteRecord || check.refusal == LFileRefusal::BadSlotNumber)
+        if (check.refusal == LFileRefusal::IncompleteRecord || check.refusal == LFileRefusal::BadSlotNumber ||
+            check.refusal == LFileRefusal::OutOfRange)
             FUZZ_CHECK(check.badRecord >= 1 && check.badRecord <= kPresetCount);
+        FUZZ_CHECK(check.outOfRange.has_value() == (check.refusal == LFileRefusal::OutOfRange));
         // A refused file sends nothing and starts nothing.
         w.connected = true;
         FUZZ_CHECK(!w.DownloadDevice(QString::fromStdString(path)));

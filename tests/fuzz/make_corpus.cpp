@@ -247,7 +247,7 @@ void PresetFile()
     image.inputMute = 0x0005;
     image.bandBypass[5] = 0x7F;
     Write("preset_file", "edited.prs", BuildPresetFile(image));
-    // Values no editor writes (beyond every table).
+    // Values no editor writes (beyond every table): refused.
     LParamImage wild = image;
     wild.outputs[4].highPassType = 0xFF;
     wild.outputs[4].peq[1].freqIndex = 0xFFFF;

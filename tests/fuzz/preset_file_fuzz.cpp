@@ -19,6 +19,14 @@ bool HasMagic(const std::uint8_t* data, std::size_t size)
     return size >= kFileMagicSize && std::memcmp(data, kFileMagic.data(), kFileMagicSize) == 0;
 }
 
+// Whether image bytes 2..875 as a file holds them are all in range.
+bool BodyInRange(const std::uint8_t* body)
+{
+    LImageBytes bytes{};
+    std::memcpy(bytes.data() + kPresetFileImageFirst, body, kPresetFileImageSize);
+    return !FindOutOfRange(ImageFromBytes(bytes));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -33,11 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = input.Hold(data, size);
 
     // Read from the disk or checked in memory, the verdict is the same, and
-    // it is exactly: 892 bytes that begin with the magic.
+    // it is exactly: 892 bytes that begin with the magic, every value in range.
     const LPresetFileCheck check = ReadPresetFile(path);
     const LPresetFileCheck direct = ParsePresetFile(std::span<const std::uint8_t>(data, size));
     FUZZ_CHECK(check.refusal == direct.refusal && check.body == direct.body);
-    FUZZ_CHECK(check.ok() == (size == kPresetFileSize && HasMagic(data, size)));
+    const bool shaped = size == kPresetFileSize && HasMagic(data, size);
+    FUZZ_CHECK(check.ok() == (shaped && BodyInRange(data + kFileMagicSize)));
+    FUZZ_CHECK((check.refusal == LFileRefusal::OutOfRange) == (shaped && !check.ok()));
+    FUZZ_CHECK(check.outOfRange.has_value() == (check.refusal == LFileRefusal::OutOfRange));
     if (check.ok())
         FUZZ_CHECK(std::memcmp(check.body.data(), data + kFileMagicSize, kPresetFileImageSize) == 0);
 
