@@ -264,7 +264,9 @@ LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file)
         // A record cut off before its stored flag holds no preset.
         if (present < 2 || file[at + 1] != kStoredFlag)
             continue;
-        if (present < kDeviceRecordDataSize) {
+        // The shortest file cuts record 30 (at its 828th byte); the bytes it
+        // lacks are zero. Any other record must lie whole in the file.
+        if (present < kDeviceRecordDataSize && r != kPresetCount) {
             check.refusal = LFileRefusal::IncompleteRecord;
             check.badRecord = r;
             return check;

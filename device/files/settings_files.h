@@ -15,7 +15,9 @@
 //        886  2    CR LF
 //   A stored preset's record has 0xFF at record byte 1 (the image's stored
 //   flag). Files of at least 26615 bytes are read; records are taken by
-//   their offset, and anything after record 30 is never used.
+//   their offset, and anything after record 30 is never used. In a file
+//   shorter than 26675 bytes record 30 is cut off: its missing bytes are
+//   zero.
 //
 // Nothing of a file reaches the model or the processor unless every value
 // it carries lies in its range (FindOutOfRange, image_ranges.h): of a
@@ -77,7 +79,7 @@ enum class LFileRefusal {
     WrongSize,        // current-settings file not exactly 892 bytes
     TooShort,         // device settings file under 26615 bytes
     WrongMagic,       // the first 16 bytes are not the magic
-    IncompleteRecord, // a stored preset's record is cut off by the end of the file
+    IncompleteRecord, // a stored preset's record before the 30th is cut off by the end of the file
     BadSlotNumber,    // a stored preset's record carries a slot number outside 1..30
     OutOfRange,       // a value of the settings (of a stored record) lies outside its range
 };
@@ -185,9 +187,10 @@ struct LDeviceFileCheck {
 
 // Checks a whole device settings file before anything is sent: at least
 // 26615 bytes, the magic, and every record among the first 30 that is marked
-// stored (record byte 1 is 0xFF) lies whole in the file (its 886 data bytes),
-// carries a slot number 1..30 and holds every value in its range. Only then
-// is there a plan.
+// stored (record byte 1 is 0xFF) lies whole in the file (its 886 data bytes;
+// record 30 may be cut off, its missing bytes are zero), carries a slot
+// number 1..30 and holds every value in its range (of record 30 the fields
+// the file holds at least in part). Only then is there a plan.
 LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file);
 LDeviceFileCheck ReadDeviceFile(const std::filesystem::path& path);
 
