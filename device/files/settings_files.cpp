@@ -126,10 +126,15 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
 {
     const LParamImage img = ImageOfBody(body);
     std::vector<LCmd> cmds;
-    cmds.reserve(194);
+    cmds.reserve(kPresetFileCommandCount);
 
     cmds.push_back(CM_MCS_PRESETNAME(id, img.presetName));
     cmds.push_back(CM_MCS_PRESETNAME(id, img.presetName));
+
+    // Every channel alone first, so that no parameter below is passed on to
+    // a channel linked by the masks the processor held before.
+    for (int c = 0; c < kChannelCount; ++c)
+        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), static_cast<std::uint8_t>(1u << SideBit(c))));
 
     for (int c = 0; c < kInputCount; ++c) {
         const LInputParams& in = img.inputs[c];
@@ -140,7 +145,6 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
         cmds.push_back(CM_MCS_GAIN(id, Ch(c), in.gain));
         cmds.push_back(CM_MCS_POLARITY(id, Ch(c), in.polarity != 0 ? 1 : 0));
         cmds.push_back(CM_MCS_DELAY(id, Ch(c), in.delay));
-        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), in.linkMask.lo));
     }
     for (int c = kInputCount; c < kChannelCount; ++c) {
         const LOutputParams& out = img.outputs[c - kInputCount];
@@ -152,7 +156,6 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
         cmds.push_back(CM_MCS_GAIN(id, Ch(c), out.gain));
         cmds.push_back(CM_MCS_POLARITY(id, Ch(c), out.polarity != 0 ? 1 : 0));
         cmds.push_back(CM_MCS_DELAY(id, Ch(c), out.delay));
-        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), out.linkMask.lo));
     }
     for (int c = 0; c < kChannelCount; ++c) {
         const std::uint16_t mute = IsInputChannel(c) ? img.inputMute : img.outputMute;
@@ -163,6 +166,11 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
             const LPeqBand& band = IsInputChannel(c) ? img.inputs[c].peq[b] : img.outputs[c - kInputCount].peq[b];
             cmds.push_back(CM_MCS_PEQ(id, Ch(c), static_cast<std::uint8_t>(b), band, Bit(img.bandBypass[c], b)));
         }
+    }
+    // The file's link groups, once every parameter is in place.
+    for (int c = 0; c < kChannelCount; ++c) {
+        const LWord mask = IsInputChannel(c) ? img.inputs[c].linkMask : img.outputs[c - kInputCount].linkMask;
+        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), mask.lo));
     }
     return cmds;
 }

@@ -116,13 +116,21 @@ LPresetFileCheck ReadPresetFile(const std::filesystem::path& path);
 // must not run while the processor's image blocks are being read.
 void StorePresetFile(LUnitControl& model, const LPresetFileBody& body);
 
-// The 194 commands that send every parameter of a current-settings file, in
-// the order they are sent: the preset name twice; per input its name, gate,
-// high pass, low pass, gain, polarity, delay, link; per output its name,
-// routing, high pass, low pass, compressor, gain, polarity, delay, link; the
-// twelve mutes; the 20 input and 56 output PEQ bands with their bypass bits.
-// Each goes out with coalescing forbidden, whether the main window is
-// refreshing or not.
+// The 206 commands that send every parameter of a current-settings file, in
+// the order they are sent: the preset name twice; every channel's link mask
+// cut to the channel's own bit; per input its name, gate, high pass, low
+// pass, gain, polarity, delay; per output its name, routing, high pass, low
+// pass, compressor, gain, polarity, delay; the twelve mutes; the 20 input
+// and 56 output PEQ bands with their bypass bits; last the file's twelve
+// link masks. Each goes out with coalescing forbidden, whether the main
+// window is refreshing or not.
+//
+// The processor passes a gain, mute, PEQ band (every parameter but names,
+// routing and link masks) on to the channels linked with the one addressed,
+// by the link masks it holds at that moment. With every channel alone while
+// the parameters arrive, each reaches its own channel only, and the
+// processor ends with the file's settings, as the model does.
+inline constexpr std::size_t kPresetFileCommandCount = 206;
 std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t deviceId);
 
 // StorePresetFile, then the commands to send.

@@ -42,9 +42,11 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "app_test_util.h"
+#include "fit_ranges.h"
 #include "settings_files.h"
 
 using namespace apptest;
@@ -658,6 +660,55 @@ TEST_F(MainWindowTest, FilesWithAValueOutOfRangeAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(window->jobStep, JOB_IDLE);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(server.Processor().Image(), processorBefore);
+}
+
+// Files of any settings in range opened online, on a processor whose link
+// groups are not the file's: the processor ends with the model's image,
+// In A's mute sent again after the load included.
+TEST_F(MainWindowTest, AnyFileInRangeOpenedOnlineLeavesModelAndProcessorAlike)
+{
+    std::mt19937 rng(20261213);
+    // The processor's own settings, with link groups of their own; the test
+    // signal and EQ-bypass words as a processor holds them.
+    LImageBytes start = files_test::RandomFittedImage(rng);
+    std::fill(start.begin() + 876, start.end(), 0);
+    sim::LSimImage simStart;
+    std::copy(start.begin(), start.end(), simStart.begin());
+    server.Processor().SetImage(simStart);
+    ConnectOnline(*window, server);
+
+    QTemporaryDir dir;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        LParamImage file = ImageFromBytes(files_test::RandomFittedImage(rng));
+        if (round == 0) {
+            // Outputs 1..8 one group led by output 1, outputs 1..5 muted.
+            file.outputs[0].linkMask = 0xFF;
+            for (int o = 1; o < 8; ++o)
+                file.outputs[std::size_t(o)].linkMask = 0;
+            file.outputMute = 0x1F;
+        }
+        const QString path = dir.filePath(QStringLiteral("random%1.prs").arg(round));
+        {
+            const LBytes bytes = BuildPresetFile(file);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        }
+        server.Processor().ClearReceived();
+        ASSERT_TRUE(window->OpenPresetFile(path));
+        ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_SYNC) >= 2; }, 20000));
+        // In A's mute goes out once more 10 ms after the load.
+        ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_MUTE) >= 13; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }, 10000));
+        EXPECT_FALSE(window->sendingFile);
+
+        const sim::LSimImage theirs = server.Processor().Image();
+        const LImageBytes ours = ImageToBytes(window->unitControl->Image());
+        for (std::size_t i = 2; i < 886; ++i)
+            ASSERT_EQ(theirs[i], ours[i]) << "image byte " << i;
+        EXPECT_EQ(window->unitControl->Image().outputMute, file.outputMute);
+    }
 }
 
 // The frames of a connect and synchronisation, in order.
