@@ -98,7 +98,8 @@ const std::vector<RangeCase>& Cases()
          }, std::nullopt},
         {"input band bypass 0x20", [](LParamImage& i) { i.bandBypass[3] = 0x20; }, 852u + 6},
         {"output band bypass 0x80", [](LParamImage& i) { i.bandBypass[11] = 0x80; }, 852u + 22},
-        // Names are any bytes; the bytes after the file's part are not sent.
+        // Names are any bytes; the bytes a current-settings file does not
+        // hold are neither checked nor sent.
         {"names of any bytes", [](LParamImage& i) { In(i, 0).name.fill(char(0xFF)); i.presetName.fill('\x01'); },
          std::nullopt},
         {"test signal and EQ bypass words", [](LParamImage& i) { i.sineFreq = 999; i.outputEqBypass = 0xFFFF; },
