@@ -66,7 +66,7 @@ bool Measure(bool serial, Result& out)
     window->StopMeters();
     auto& proc = server.Processor();
     for (int p = 1; p <= kPresets; ++p) {
-        sim::LSimImage image{};
+        sim::LSimImage image = sim::LSimProcessor::Factory();
         image[0] = 0xFF; // stored
         image[20] = std::uint8_t(p);
         proc.SetPreset(p, image);

@@ -14,6 +14,30 @@ inline constexpr int kMaxRatioIndex = 15;
 inline constexpr int kMaxSineIndex = 30;
 inline constexpr int kMaxGainCode = 240;
 
+// Channel gain word: 0 = -60 dB, 280 = 0 dB, 400 = +12 dB.
+inline constexpr int kMaxGainWord = 400;
+// Delay words span 680 ms: 48 steps per ms on an output, 96 on an input.
+inline constexpr int kMaxOutputDelay = 32640;
+inline constexpr int kMaxInputDelay = 65280;
+// Gate and compressor times as their sliders hold them (value + 1 ms shows).
+inline constexpr int kMaxAttack = 998;
+inline constexpr int kMinRelease = 9;
+inline constexpr int kMaxRelease = 2999;
+inline constexpr int kMinHold = 9;
+inline constexpr int kMaxHold = 998;
+// Thresholds: slider position + 180, -90 dB at 0; the gate ends at 0 dB,
+// the compressor at +20 dB.
+inline constexpr int kMaxGateThreshold = 180;
+inline constexpr int kMaxCompThreshold = 220;
+inline constexpr int kMaxKnee = 12;
+// Bits a per-side word may hold: one per input (link masks, mutes and the
+// routing of an output, whose bits are inputs) or per output; one per PEQ
+// band in a band-bypass word.
+inline constexpr unsigned kInputBits = 0x000F;
+inline constexpr unsigned kOutputBits = 0x00FF;
+inline constexpr unsigned kInputBandBits = 0x001F;
+inline constexpr unsigned kOutputBandBits = 0x007F;
+
 constexpr bool InRange(int v, int hi) { return v >= 0 && v <= hi; }
 constexpr int ClampTo(int v, int hi) { return std::clamp(v, 0, hi); }
 

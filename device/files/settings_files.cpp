@@ -82,8 +82,15 @@ LPresetFileCheck ParsePresetFile(std::span<const std::uint8_t> file)
         check.refusal = LFileRefusal::WrongSize;
     else if (!HasMagic(file))
         check.refusal = LFileRefusal::WrongMagic;
+    if (!check.ok())
+        return check;
+    LPresetFileBody body;
+    std::copy_n(file.begin() + kFileMagicSize, kPresetFileImageSize, body.begin());
+    check.outOfRange = FindOutOfRange(ImageOfBody(body));
+    if (check.outOfRange)
+        check.refusal = LFileRefusal::OutOfRange;
     else
-        std::copy_n(file.begin() + kFileMagicSize, kPresetFileImageSize, check.body.begin());
+        check.body = body;
     return check;
 }
 
@@ -119,10 +126,15 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
 {
     const LParamImage img = ImageOfBody(body);
     std::vector<LCmd> cmds;
-    cmds.reserve(194);
+    cmds.reserve(kPresetFileCommandCount);
 
     cmds.push_back(CM_MCS_PRESETNAME(id, img.presetName));
     cmds.push_back(CM_MCS_PRESETNAME(id, img.presetName));
+
+    // Every channel alone first, so that no parameter below is passed on to
+    // a channel linked by the masks the processor held before.
+    for (int c = 0; c < kChannelCount; ++c)
+        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), static_cast<std::uint8_t>(1u << SideBit(c))));
 
     for (int c = 0; c < kInputCount; ++c) {
         const LInputParams& in = img.inputs[c];
@@ -133,7 +145,6 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
         cmds.push_back(CM_MCS_GAIN(id, Ch(c), in.gain));
         cmds.push_back(CM_MCS_POLARITY(id, Ch(c), in.polarity != 0 ? 1 : 0));
         cmds.push_back(CM_MCS_DELAY(id, Ch(c), in.delay));
-        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), in.linkMask.lo));
     }
     for (int c = kInputCount; c < kChannelCount; ++c) {
         const LOutputParams& out = img.outputs[c - kInputCount];
@@ -145,7 +156,6 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
         cmds.push_back(CM_MCS_GAIN(id, Ch(c), out.gain));
         cmds.push_back(CM_MCS_POLARITY(id, Ch(c), out.polarity != 0 ? 1 : 0));
         cmds.push_back(CM_MCS_DELAY(id, Ch(c), out.delay));
-        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), out.linkMask.lo));
     }
     for (int c = 0; c < kChannelCount; ++c) {
         const std::uint16_t mute = IsInputChannel(c) ? img.inputMute : img.outputMute;
@@ -156,6 +166,11 @@ std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t i
             const LPeqBand& band = IsInputChannel(c) ? img.inputs[c].peq[b] : img.outputs[c - kInputCount].peq[b];
             cmds.push_back(CM_MCS_PEQ(id, Ch(c), static_cast<std::uint8_t>(b), band, Bit(img.bandBypass[c], b)));
         }
+    }
+    // The file's link groups, once every parameter is in place.
+    for (int c = 0; c < kChannelCount; ++c) {
+        const LWord mask = IsInputChannel(c) ? img.inputs[c].linkMask : img.outputs[c - kInputCount].linkMask;
+        cmds.push_back(CM_MCS_CMD(id, code::CM_MCS_LINK, Ch(c), mask.lo));
     }
     return cmds;
 }
@@ -257,7 +272,9 @@ LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file)
         // A record cut off before its stored flag holds no preset.
         if (present < 2 || file[at + 1] != kStoredFlag)
             continue;
-        if (present < kDeviceRecordDataSize) {
+        // The shortest file cuts record 30 (at its 828th byte); the bytes it
+        // lacks are zero. Any other record must lie whole in the file.
+        if (present < kDeviceRecordDataSize && r != kPresetCount) {
             check.refusal = LFileRefusal::IncompleteRecord;
             check.badRecord = r;
             return check;
@@ -268,10 +285,20 @@ LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file)
             check.badRecord = r;
             return check;
         }
+        // Image bytes 0..884 of the preset, as far as the file holds them.
+        const std::size_t imageBytes = std::min(present, kDeviceRecordDataSize) - 1;
+        LImageBytes bytes{};
+        std::copy_n(file.begin() + at + 1, imageBytes, bytes.begin());
+        check.outOfRange = FindOutOfRange(ImageFromBytes(bytes), imageBytes);
+        if (check.outOfRange) {
+            check.refusal = LFileRefusal::OutOfRange;
+            check.badRecord = r;
+            return check;
+        }
         LDownloadRecord rec;
         rec.record = r;
         rec.presetIndex = static_cast<std::uint8_t>(slot - 1);
-        std::copy_n(file.begin() + at + 1, kDownloadImageSize, rec.image.begin());
+        std::copy_n(bytes.begin(), kDownloadImageSize, rec.image.begin());
         plan.records.push_back(rec);
     }
     check.plan = std::move(plan);

@@ -15,7 +15,14 @@
 //        886  2    CR LF
 //   A stored preset's record has 0xFF at record byte 1 (the image's stored
 //   flag). Files of at least 26615 bytes are read; records are taken by
-//   their offset, and anything after record 30 is never used.
+//   their offset, and anything after record 30 is never used. In a file
+//   shorter than 26675 bytes record 30 is cut off: its missing bytes are
+//   zero.
+//
+// Nothing of a file reaches the model or the processor unless every value
+// it carries lies in its range (FindOutOfRange, image_ranges.h): of a
+// current-settings file all of it, of a device settings file every stored
+// record.
 //
 // Open: ReadPresetFile (or ParsePresetFile on bytes), then ApplyImage, which
 // stores the file in the model and gives the commands to send.
@@ -28,6 +35,7 @@
 
 #include "cmd.h"
 #include "image.h"
+#include "image_ranges.h"
 #include "unit_control.h"
 
 #include <array>
@@ -71,8 +79,9 @@ enum class LFileRefusal {
     WrongSize,        // current-settings file not exactly 892 bytes
     TooShort,         // device settings file under 26615 bytes
     WrongMagic,       // the first 16 bytes are not the magic
-    IncompleteRecord, // a stored preset's record is cut off by the end of the file
+    IncompleteRecord, // a stored preset's record before the 30th is cut off by the end of the file
     BadSlotNumber,    // a stored preset's record carries a slot number outside 1..30
+    OutOfRange,       // a value of the settings (of a stored record) lies outside its range
 };
 
 // ---- current-settings file --------------------------------------------------
@@ -89,13 +98,15 @@ LBytes BuildPresetFile(const LParamImage& image);
 struct LPresetFileCheck {
     LFileRefusal refusal = LFileRefusal::None;
     std::error_code readError; // with ReadFailed
-    LPresetFileBody body{};
+    std::optional<LRangeFault> outOfRange; // with OutOfRange: the first such field
+    LPresetFileBody body{};                // only when ok()
 
     bool ok() const { return refusal == LFileRefusal::None; }
 };
 
 // Checks a current-settings file: exactly 892 bytes that begin with the
-// magic. The last two bytes are not looked at.
+// magic, and every value of the settings in its range. The last two bytes
+// are not looked at.
 LPresetFileCheck ParsePresetFile(std::span<const std::uint8_t> file);
 LPresetFileCheck ReadPresetFile(const std::filesystem::path& path);
 
@@ -105,13 +116,21 @@ LPresetFileCheck ReadPresetFile(const std::filesystem::path& path);
 // must not run while the processor's image blocks are being read.
 void StorePresetFile(LUnitControl& model, const LPresetFileBody& body);
 
-// The 194 commands that send every parameter of a current-settings file, in
-// the order they are sent: the preset name twice; per input its name, gate,
-// high pass, low pass, gain, polarity, delay, link; per output its name,
-// routing, high pass, low pass, compressor, gain, polarity, delay, link; the
-// twelve mutes; the 20 input and 56 output PEQ bands with their bypass bits.
-// Each goes out with coalescing forbidden, whether the main window is
-// refreshing or not.
+// The 206 commands that send every parameter of a current-settings file, in
+// the order they are sent: the preset name twice; every channel's link mask
+// cut to the channel's own bit; per input its name, gate, high pass, low
+// pass, gain, polarity, delay; per output its name, routing, high pass, low
+// pass, compressor, gain, polarity, delay; the twelve mutes; the 20 input
+// and 56 output PEQ bands with their bypass bits; last the file's twelve
+// link masks. Each goes out with coalescing forbidden, whether the main
+// window is refreshing or not.
+//
+// The processor passes a gain, mute, PEQ band (every parameter but names,
+// routing and link masks) on to the channels linked with the one addressed,
+// by the link masks it holds at that moment. With every channel alone while
+// the parameters arrive, each reaches its own channel only, and the
+// processor ends with the file's settings, as the model does.
+inline constexpr std::size_t kPresetFileCommandCount = 206;
 std::vector<LCmd> PresetFileCommands(const LPresetFileBody& body, std::uint8_t deviceId);
 
 // StorePresetFile, then the commands to send.
@@ -167,7 +186,8 @@ struct LDownloadPlan {
 struct LDeviceFileCheck {
     LFileRefusal refusal = LFileRefusal::None;
     std::error_code readError; // with ReadFailed
-    int badRecord = 0;         // 1..30 with IncompleteRecord and BadSlotNumber
+    int badRecord = 0;         // 1..30 with IncompleteRecord, BadSlotNumber and OutOfRange
+    std::optional<LRangeFault> outOfRange; // with OutOfRange: the first such field of that record
     LDownloadPlan plan;
 
     bool ok() const { return refusal == LFileRefusal::None; }
@@ -175,8 +195,10 @@ struct LDeviceFileCheck {
 
 // Checks a whole device settings file before anything is sent: at least
 // 26615 bytes, the magic, and every record among the first 30 that is marked
-// stored (record byte 1 is 0xFF) lies whole in the file (its 886 data bytes)
-// and carries a slot number 1..30. Only then is there a plan.
+// stored (record byte 1 is 0xFF) lies whole in the file (its 886 data bytes;
+// record 30 may be cut off, its missing bytes are zero), carries a slot
+// number 1..30 and holds every value in its range (of record 30 the fields
+// the file holds at least in part). Only then is there a plan.
 LDeviceFileCheck ParseDeviceFile(std::span<const std::uint8_t> file);
 LDeviceFileCheck ReadDeviceFile(const std::filesystem::path& path);
 

@@ -44,9 +44,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "app_test_util.h"
+#include "fit_ranges.h"
+#include "settings_files.h"
 
 using namespace apptest;
 
@@ -594,6 +597,122 @@ TEST_F(MainWindowTest, ACurrentSettingsFileSavedOfflineOpensOnline)
     EXPECT_FALSE(window->sendingFile);
 }
 
+// A settings file with a value out of range is refused with the window's
+// message before anything reaches the model or the processor.
+TEST_F(MainWindowTest, FilesWithAValueOutOfRangeAreRefusedBeforeAnythingIsSent)
+{
+    ConnectOnline(*window, server);
+    TfmInformation info(*window);
+    fmInformation = &info;
+    struct Reset {
+        ~Reset() { fmInformation = nullptr; }
+    } reset;
+    QStringList shown;
+    auto closeSoon = [&] {
+        QTimer::singleShot(50, [&] {
+            if (info.isVisible()) {
+                shown << info.lbMessage->text();
+                info.Close();
+            }
+        });
+    };
+    auto write = [](const QString& path, const LBytes& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    };
+    QTemporaryDir dir;
+    const LImageBytes modelBefore = ImageToBytes(window->unitControl->Image());
+    const sim::LSimImage processorBefore = server.Processor().Image();
+
+    // The processor's own settings with output 3 at 401 (+12.1 dB).
+    LParamImage image = window->unitControl->Image();
+    image.outputs[2].gain = 401;
+    const QString prs = dir.filePath(QStringLiteral("loud.prs"));
+    write(prs, BuildPresetFile(image));
+    closeSoon();
+    EXPECT_FALSE(window->OpenPresetFile(prs));
+    PumpFor(100);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Open File Error !!")});
+    EXPECT_TRUE(Sent(server).empty());
+    EXPECT_EQ(ImageToBytes(window->unitControl->Image()), modelBefore);
+    EXPECT_FALSE(window->sendingFile);
+
+    // A device settings file whose stored preset 4 routes a fifth input.
+    LUnitControl uploaded(nullptr);
+    std::vector<std::uint8_t> flags(30, 0);
+    flags[3] = 0xFF;
+    ASSERT_TRUE(uploaded.SetPresetValidFlags(flags));
+    LParamImage preset = LUnitControl(nullptr).Image();
+    preset.storedFlag = 0xFF;
+    preset.outputs[0].matrixMask = 0x10;
+    const LImageBytes presetBytes = ImageToBytes(preset);
+    for (int b = 0; b < 18; ++b) {
+        LBytes block{std::uint8_t(b)};
+        block.insert(block.end(), presetBytes.begin() + 50 * b, presetBytes.begin() + std::min(50 * b + 50, 886));
+        ASSERT_TRUE(uploaded.ReceivePresetBlock(4, block));
+    }
+    const QString unt = dir.filePath(QStringLiteral("routing.unt"));
+    write(unt, BuildDeviceFile(uploaded));
+    closeSoon();
+    EXPECT_FALSE(window->DownloadDevice(unt));
+    PumpFor(100);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Open File Error !!"), QStringLiteral("Download File Error !!")}));
+    EXPECT_TRUE(Sent(server).empty());
+    EXPECT_EQ(window->jobStep, JOB_IDLE);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(server.Processor().Image(), processorBefore);
+}
+
+// Files of any settings in range opened online, on a processor whose link
+// groups are not the file's: the processor ends with the model's image,
+// In A's mute sent again after the load included.
+TEST_F(MainWindowTest, AnyFileInRangeOpenedOnlineLeavesModelAndProcessorAlike)
+{
+    std::mt19937 rng(20261213);
+    // The processor's own settings, with link groups of their own; the test
+    // signal and EQ-bypass words as a processor holds them.
+    LImageBytes start = files_test::RandomFittedImage(rng);
+    std::fill(start.begin() + 876, start.end(), 0);
+    sim::LSimImage simStart;
+    std::copy(start.begin(), start.end(), simStart.begin());
+    server.Processor().SetImage(simStart);
+    ConnectOnline(*window, server);
+
+    QTemporaryDir dir;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        LParamImage file = ImageFromBytes(files_test::RandomFittedImage(rng));
+        if (round == 0) {
+            // Outputs 1..8 one group led by output 1, outputs 1..5 muted.
+            file.outputs[0].linkMask = 0xFF;
+            for (int o = 1; o < 8; ++o)
+                file.outputs[std::size_t(o)].linkMask = 0;
+            file.outputMute = 0x1F;
+        }
+        const QString path = dir.filePath(QStringLiteral("random%1.prs").arg(round));
+        {
+            const LBytes bytes = BuildPresetFile(file);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        }
+        server.Processor().ClearReceived();
+        ASSERT_TRUE(window->OpenPresetFile(path));
+        ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_SYNC) >= 2; }, 20000));
+        // In A's mute goes out once more 10 ms after the load.
+        ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_MUTE) >= 13; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }, 10000));
+        EXPECT_FALSE(window->sendingFile);
+
+        const sim::LSimImage theirs = server.Processor().Image();
+        const LImageBytes ours = ImageToBytes(window->unitControl->Image());
+        for (std::size_t i = 2; i < 886; ++i)
+            ASSERT_EQ(theirs[i], ours[i]) << "image byte " << i;
+        EXPECT_EQ(window->unitControl->Image().outputMute, file.outputMute);
+    }
+}
+
 // The frames of a connect and synchronisation, in order.
 std::vector<std::pair<int, int>> HandshakeFrames()
 {
@@ -789,7 +908,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         w->askForUploadFile = false;
         LeftConnectDialog left(*w);
         for (int p = 1; p <= 4; ++p) {
-            sim::LSimImage image{};
+            sim::LSimImage image = sim::LSimProcessor::Factory();
             image[0] = 0xFF;
             sim2.Processor().SetPreset(p, image);
         }

@@ -74,8 +74,16 @@ TEST(DeviceFile, ChecksTheWholeFileBeforeAnythingIsSent)
         {"empty", 0, {}, LFileRefusal::TooShort, 0, {}},
         {"26614 bytes", 26614, {{rec30 + 1, 0x64}}, LFileRefusal::TooShort, 0, {}},
         {"26615 bytes, record 30 empty", 26615, {{rec30, 0x64}, {rec30 + 1, 0x64}}, LFileRefusal::None, 0, {2}},
-        {"26615 bytes, record 30 stored", 26615, {}, LFileRefusal::IncompleteRecord, 30, {}},
-        {"record 30 without its last image byte", rec30 + 885, {}, LFileRefusal::IncompleteRecord, 30, {}},
+        {"26615 bytes, record 30 stored", 26615, {}, LFileRefusal::None, 0, {2, 30}},
+        {"record 30 without its last image byte", rec30 + 885, {}, LFileRefusal::None, 0, {2, 30}},
+        // Output 8's band 6 type (image 831, record byte 832) is not in a
+        // 26615-byte file; band 5's (825) is.
+        {"26615 bytes, record 30 out of range where the file holds it", 26615, {{rec30 + 826, 7}},
+         LFileRefusal::OutOfRange, 30, {}},
+        // Input A's gain word (image 68..69) above 400.
+        {"record 2 out of range", 26675, {{RecordAt(2) + 70, 0x02}}, LFileRefusal::OutOfRange, 2, {}},
+        // Empty records are 0x64 bytes throughout, far out of range: never looked at.
+        {"record 9 out of range, not stored", 26675, {{RecordAt(9) + 70, 0x02}}, LFileRefusal::None, 0, {2, 30}},
         {"record 30 without CR LF", rec30 + 886, {}, LFileRefusal::None, 0, {2, 30}},
         {"magic", 26675, {{0, '#'}}, LFileRefusal::WrongMagic, 0, {}},
         {"magic letter case", 26675, {{6, 'k'}}, LFileRefusal::WrongMagic, 0, {}},
@@ -84,8 +92,9 @@ TEST(DeviceFile, ChecksTheWholeFileBeforeAnythingIsSent)
         {"slot byte of an empty record on a stored one", 26675, {{RecordAt(2), 0x64}}, LFileRefusal::BadSlotNumber, 2, {}},
         {"slot 0 on an empty record", 26675, {{RecordAt(5), 0}}, LFileRefusal::None, 0, {2, 30}},
         {"stored flag on an empty record", 26675, {{RecordAt(9) + 1, 0xFF}}, LFileRefusal::BadSlotNumber, 9, {}},
+        // Its settings are 0x64 bytes: gain words of 25700 and the like.
         {"stored flag and slot on an empty record", 26675, {{RecordAt(9), 9}, {RecordAt(9) + 1, 0xFF}},
-         LFileRefusal::None, 0, {2, 9, 30}},
+         LFileRefusal::OutOfRange, 9, {}},
         {"a 31st stored record", 26675 + 888, {{26675, 31}, {26676, 0xFF}}, LFileRefusal::None, 0, {2, 30}},
     };
     const LBytes base = UploadFile({2, 30});
@@ -102,6 +111,56 @@ TEST(DeviceFile, ChecksTheWholeFileBeforeAnythingIsSent)
         for (const LDownloadRecord& rec : check.plan.records)
             got.push_back(rec.record);
         EXPECT_EQ(got, c.records) << c.what;
+    }
+}
+
+// A file cut inside record 30: what a download of record 30 sends and which
+// of its fields are checked, by the length of the file.
+TEST(DeviceFile, Record30CutShortIsSentWithItsMissingBytesZero)
+{
+    constexpr std::size_t kRec30 = 35 + 888 * 29;
+    constexpr std::size_t kOut8 = 256 + 74 * 7; // output 8's record in the image
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::vector<std::pair<std::size_t, int>> imagePatches; // image offset in record 30, value
+        LFileRefusal expected;
+    };
+    const Case cases[] = {
+        {"26615 bytes: image bytes 0..826", 26615, {}, LFileRefusal::None},
+        {"26616 bytes", 26616, {}, LFileRefusal::None},
+        {"one byte short of the whole record", 26672, {}, LFileRefusal::None},
+        {"whole record, no CR LF", 26673, {}, LFileRefusal::None},
+        {"as written", 26675, {}, LFileRefusal::None},
+        // Output 8's band 6 gain code: its low byte is the last in a
+        // 26615-byte file, so it is checked with its high byte zero.
+        {"a field cut in two, in range", 26615, {{kOut8 + 52, 240}, {kOut8 + 53, 0x05}}, LFileRefusal::None},
+        {"a field cut in two, out of range", 26615, {{kOut8 + 52, 241}}, LFileRefusal::OutOfRange},
+        // Output 8's compressor release: zero is out of range where the
+        // file holds it; a file cut before it sends zero there.
+        {"release 0 where the file holds it", 26675, {{kOut8 + 62, 0}, {kOut8 + 63, 0}}, LFileRefusal::OutOfRange},
+        {"release 0 beyond the end of the file", 26615, {{kOut8 + 62, 0}, {kOut8 + 63, 0}}, LFileRefusal::None},
+    };
+    const LBytes base = UploadFile({30});
+    for (const Case& c : cases) {
+        LBytes file = base;
+        for (const auto& [at, value] : c.imagePatches)
+            file[kRec30 + 1 + at] = static_cast<std::uint8_t>(value);
+        file.resize(c.size);
+        const LDeviceFileCheck check = ParseDeviceFile(file);
+        ASSERT_EQ(check.refusal, c.expected) << c.what;
+        if (!check.ok()) {
+            EXPECT_EQ(check.badRecord, 30) << c.what;
+            EXPECT_TRUE(check.plan.records.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(check.plan.records.size(), 1u) << c.what;
+        const LDownloadRecord& rec = check.plan.records[0];
+        EXPECT_EQ(rec.presetIndex, 29) << c.what;
+        for (std::size_t i = 0; i < 876; ++i) {
+            const std::size_t at = kRec30 + 1 + i;
+            ASSERT_EQ(rec.image[i], at < c.size ? file[at] : 0) << c.what << ": image byte " << i;
+        }
     }
 }
 

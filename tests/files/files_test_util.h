@@ -3,11 +3,13 @@
 // against a formula instead of against the code that wrote it.
 #pragma once
 
+#include "fit_ranges.h"
 #include "settings_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -69,16 +71,35 @@ inline void WriteRaw(const fs::path& p, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Byte i of the current image in the patterned models.
-inline std::uint8_t CurrentPattern(std::size_t i) { return static_cast<std::uint8_t>((i * 7 + 3) & 0xFF); }
+// Byte i of the current image in the patterned models: a formula of the
+// offset, each field then folded into its range.
+inline std::uint8_t CurrentPattern(std::size_t i)
+{
+    static const LImageBytes fitted = [] {
+        LImageBytes raw;
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            raw[k] = static_cast<std::uint8_t>((k * 7 + 3) & 0xFF);
+        return FitRanges(raw);
+    }();
+    return fitted.at(i);
+}
 
 // Byte i of preset `slot`'s image as the patterned processor reports it:
 // byte 0 is the stored flag.
 inline std::uint8_t PresetPattern(int slot, std::size_t i)
 {
-    if (i == 0)
-        return 0xFF;
-    return static_cast<std::uint8_t>((i * 13 + static_cast<std::size_t>(slot) * 31 + 5) & 0xFF);
+    static const std::array<LImageBytes, 31> fitted = [] {
+        std::array<LImageBytes, 31> all{};
+        for (std::size_t s = 0; s < all.size(); ++s) {
+            LImageBytes raw;
+            for (std::size_t k = 0; k < raw.size(); ++k)
+                raw[k] = static_cast<std::uint8_t>((k * 13 + s * 31 + 5) & 0xFF);
+            raw[0] = 0xFF;
+            all[s] = FitRanges(raw);
+        }
+        return all;
+    }();
+    return fitted.at(static_cast<std::size_t>(slot)).at(i);
 }
 
 // Feeds an 886-byte image to a block receiver as 18 replies [b, data...].

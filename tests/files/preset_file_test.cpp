@@ -3,8 +3,10 @@
 #include "files_test_util.h"
 
 #include "constants.h"
+#include "sim_processor.h"
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -60,7 +62,7 @@ LBytes ValidPresetFile()
     return BuildPresetFile(model.Image());
 }
 
-TEST(PresetFile, ChecksSizeAndMagicOnly)
+TEST(PresetFile, ChecksSizeMagicAndValues)
 {
     struct Case {
         const char* what;
@@ -79,6 +81,8 @@ TEST(PresetFile, ChecksSizeAndMagicOnly)
         {"first magic byte", 892, 0, '+', LFileRefusal::WrongMagic},
         {"last magic byte", 892, 15, '+', LFileRefusal::WrongMagic},
         {"magic letter case", 892, 4, 'k', LFileRefusal::WrongMagic},
+        // Input A's gain word (image 68..69) above 400.
+        {"a value out of range", 892, 16 + 69 - 2, 0x02, LFileRefusal::OutOfRange},
     };
     const LBytes valid = ValidPresetFile();
     for (const Case& c : cases) {
@@ -138,7 +142,7 @@ TEST(PresetFile, SaveThenOpenRestoresBytes2To875AndKeepsTheRest)
     const LPresetFileCheck check = ReadPresetFile(saved.path);
     ASSERT_TRUE(check.ok());
     const std::vector<LCmd> cmds = ApplyImage(target, check.body, 1);
-    EXPECT_EQ(cmds.size(), 194u);
+    EXPECT_EQ(cmds.size(), 206u);
 
     const LImageBytes after = ImageToBytes(target.Image());
     const LImageBytes wanted = ImageToBytes(source.Image());
@@ -200,23 +204,27 @@ TEST(PresetFile, OpeningSendsEveryParameterInFileOrder)
     img.outputs[7].peq[6].type = 6;
 
     const std::vector<LCmd> cmds = PresetFileCommands(BodyOf(img), 7);
-    ASSERT_EQ(cmds.size(), 194u);
+    ASSERT_EQ(cmds.size(), 206u);
 
     // Codes and channels in order.
     std::vector<std::pair<int, int>> expected; // code, channel (-1: none)
     expected.push_back({code::CM_MCS_PRESETNAME, -1});
     expected.push_back({code::CM_MCS_PRESETNAME, -1});
+    for (int c = 0; c < 12; ++c)
+        expected.push_back({code::CM_MCS_LINK, c});
     for (int c = 0; c < 4; ++c)
-        for (int code : {0x3D, 0x3E, 0x32, 0x31, 0x34, 0x36, 0x38, 0x3B})
+        for (int code : {0x3D, 0x3E, 0x32, 0x31, 0x34, 0x36, 0x38})
             expected.push_back({code, c});
     for (int c = 4; c < 12; ++c)
-        for (int code : {0x3D, 0x3A, 0x32, 0x31, 0x30, 0x34, 0x36, 0x38, 0x3B})
+        for (int code : {0x3D, 0x3A, 0x32, 0x31, 0x30, 0x34, 0x36, 0x38})
             expected.push_back({code, c});
     for (int c = 0; c < 12; ++c)
         expected.push_back({code::CM_MCS_MUTE, c});
     for (int c = 0; c < 12; ++c)
         for (int b = 0; b < (c < 4 ? 5 : 7); ++b)
             expected.push_back({code::CM_MCS_PEQ, c});
+    for (int c = 0; c < 12; ++c)
+        expected.push_back({code::CM_MCS_LINK, c});
     ASSERT_EQ(expected.size(), cmds.size());
     for (std::size_t i = 0; i < cmds.size(); ++i) {
         EXPECT_EQ(cmds[i].GetDeviceId(), 7) << i;
@@ -229,18 +237,21 @@ TEST(PresetFile, OpeningSendsEveryParameterInFileOrder)
     const LBytes name(img.presetName.begin(), img.presetName.end());
     EXPECT_EQ(cmds[0].GetData(), name);
     EXPECT_EQ(cmds[1].GetData(), name);
-    EXPECT_EQ(cmds[2].GetData(), B({0, 'K', 'i', 'c', 'k', 0, 0, 0, 0}));
-    EXPECT_EQ(cmds[3].GetData(), B({0, 0x02, 0x01, 0, 0, 0, 0, 0x04, 0x03}));
-    EXPECT_EQ(cmds[4].GetData(), B({0, 0x05, 0x01, 7}));
-    EXPECT_EQ(cmds[5].GetData(), B({0, 0x18, 0x01, 9}));
-    EXPECT_EQ(cmds[2 + 8 + 5].GetData(), B({1, 1}));           // input B polarity
-    EXPECT_EQ(cmds[2 + 16 + 7].GetData(), B({2, 0x07}));        // input C link, low byte
-    EXPECT_EQ(cmds[2 + 24 + 4].GetData(), B({3, 0x90, 0x01}));  // input D gain 400
-    EXPECT_EQ(cmds[2 + 24 + 6].GetData(), B({3, 0xEF, 0xBE}));  // input D delay
-    const std::size_t out = 2 + 32;
-    EXPECT_EQ(cmds[out + 9 + 1].GetData(), B({5, 0x05}));       // output 2 routing, low byte
-    EXPECT_EQ(cmds[out + 63 + 4].GetData(), B({11, 15, 12, 0xE6, 0x03, 0xB7, 0x0B, 0xDC, 0x00}));
-    const std::size_t mutes = out + 72;
+    // Every channel alone first: its own bit of its side.
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(cmds[2 + c].GetData(), B({c, 1 << (c < 4 ? c : c - 4)})) << "unlink " << c;
+    const std::size_t in = 2 + 12;
+    EXPECT_EQ(cmds[in].GetData(), B({0, 'K', 'i', 'c', 'k', 0, 0, 0, 0}));
+    EXPECT_EQ(cmds[in + 1].GetData(), B({0, 0x02, 0x01, 0, 0, 0, 0, 0x04, 0x03}));
+    EXPECT_EQ(cmds[in + 2].GetData(), B({0, 0x05, 0x01, 7}));
+    EXPECT_EQ(cmds[in + 3].GetData(), B({0, 0x18, 0x01, 9}));
+    EXPECT_EQ(cmds[in + 7 + 5].GetData(), B({1, 1}));           // input B polarity
+    EXPECT_EQ(cmds[in + 21 + 4].GetData(), B({3, 0x90, 0x01}));  // input D gain 400
+    EXPECT_EQ(cmds[in + 21 + 6].GetData(), B({3, 0xEF, 0xBE}));  // input D delay
+    const std::size_t out = in + 28;
+    EXPECT_EQ(cmds[out + 8 + 1].GetData(), B({5, 0x05}));       // output 2 routing, low byte
+    EXPECT_EQ(cmds[out + 56 + 4].GetData(), B({11, 15, 12, 0xE6, 0x03, 0xB7, 0x0B, 0xDC, 0x00}));
+    const std::size_t mutes = out + 64;
     const int muteFlags[12] = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
     for (int c = 0; c < 12; ++c)
         EXPECT_EQ(cmds[mutes + c].GetData(), B({c, muteFlags[c]})) << "mute " << c;
@@ -248,9 +259,14 @@ TEST(PresetFile, OpeningSendsEveryParameterInFileOrder)
     EXPECT_EQ(cmds[peqs + 4].GetData().back(), 1);  // input A band 4 bypassed
     EXPECT_EQ(cmds[peqs + 3].GetData().back(), 0);
     EXPECT_EQ(cmds[peqs + 20].GetData(), B({4, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(cmds[193].GetData(), B({11, 6, 0xF0, 0x00, 0x2C, 0x01, 100, 6, 1}));
-    EXPECT_EQ(cmds[193 - 6].GetData(), B({11, 0, 0, 0, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(cmds[193 - 1].GetData().back(), 0);
+    const std::size_t last = peqs + 75;
+    EXPECT_EQ(cmds[last].GetData(), B({11, 6, 0xF0, 0x00, 0x2C, 0x01, 100, 6, 1}));
+    EXPECT_EQ(cmds[last - 6].GetData(), B({11, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(cmds[last - 1].GetData().back(), 0);
+    // The file's link masks last, low byte only.
+    EXPECT_EQ(cmds[last + 1].GetData(), B({0, 0}));
+    EXPECT_EQ(cmds[last + 3].GetData(), B({2, 0x07}));
+    EXPECT_EQ(cmds[205].GetData(), B({11, 0}));
 }
 
 TEST(PresetFile, OpeningStoresEveryChannelAsInTheFileWithoutLinkGroups)
@@ -278,6 +294,75 @@ TEST(PresetFile, OpeningStoresEveryChannelAsInTheFileWithoutLinkGroups)
     EXPECT_EQ(model.GetLinkMask(1), 0x0000);
     for (int o = 0; o < 8; ++o)
         EXPECT_EQ(model.GetPeqBand(4 + o, 2).gainCode, 200 + o);
+}
+
+// The file's commands handed to a simulated processor, one by one, as the
+// transport hands them on (every one is acknowledged).
+void Send(sim::LSimProcessor& proc, const std::vector<LCmd>& cmds)
+{
+    for (const LCmd& cmd : cmds) {
+        const std::optional<sim::LSimBytes> reply = proc.Answer(cmd.Serialize(kFramed));
+        ASSERT_TRUE(reply.has_value()) << "code " << int(cmd.GetCode());
+    }
+}
+
+// Opens `file` on a processor that holds `before` and on a model read from
+// it; both must end with the same image (the model: bytes 2..875 of the file).
+void ExpectProcessorEqualsModel(const LImageBytes& before, const LImageBytes& file, const char* what)
+{
+    sim::LSimProcessor proc;
+    sim::LSimImage start;
+    std::copy(before.begin(), before.end(), start.begin());
+    proc.SetImage(start);
+    LUnitControl model(nullptr);
+    FeedBlocks(std::vector<std::uint8_t>(before.begin(), before.end()),
+               [&](const std::vector<std::uint8_t>& p) { ASSERT_TRUE(model.ReceiveCurrentBlock(p)); });
+
+    const LPresetFileCheck check = ParsePresetFile(BuildPresetFile(ImageFromBytes(file)));
+    ASSERT_TRUE(check.ok()) << what << ": " << (check.outOfRange ? check.outOfRange->field : "");
+    Send(proc, ApplyImage(model, check.body, 1));
+
+    const sim::LSimImage theirs = proc.Image();
+    const LImageBytes ours = ImageToBytes(model.Image());
+    for (std::size_t i = 2; i < kImageSize; ++i) {
+        ASSERT_EQ(theirs[i], ours[i]) << what << ": image byte " << i;
+        if (i < 876)
+            ASSERT_EQ(ours[i], file[i]) << what << ": image byte " << i;
+    }
+}
+
+TEST(PresetFile, TheProcessorEndsWithTheFileWhateverItsLinkGroups)
+{
+    // Outputs 1..8 linked by output 1's mask, 1..5 muted: the processor
+    // would pass every output's mute on to the whole group.
+    LParamImage linked = LUnitControl(nullptr).Image();
+    linked.outputs[0].linkMask = 0xFF;
+    for (int o = 1; o < 8; ++o)
+        linked.outputs[std::size_t(o)].linkMask = 0;
+    linked.outputMute = 0x1F;
+    for (int o = 0; o < 8; ++o)
+        linked.outputs[std::size_t(o)].gain = static_cast<std::uint16_t>(200 + o);
+    const LImageBytes factory = ImageToBytes(LUnitControl(nullptr).Image());
+    ExpectProcessorEqualsModel(factory, ImageToBytes(linked), "file linked, processor not");
+
+    // The other way round: the processor's groups must not reach the file's
+    // channels either.
+    LParamImage alone = linked;
+    alone.outputs[0].linkMask = 0x01;
+    for (int o = 1; o < 8; ++o)
+        alone.outputs[std::size_t(o)].linkMask = static_cast<std::uint16_t>(1u << o);
+    linked.inputs[0].linkMask = 0x0F;
+    ExpectProcessorEqualsModel(ImageToBytes(linked), ImageToBytes(alone), "processor linked, file not");
+
+    // Any settings before, any settings in the file.
+    std::mt19937 rng(715);
+    for (int round = 0; round < 300; ++round) {
+        const LImageBytes before = RandomFittedImage(rng);
+        const LImageBytes file = RandomFittedImage(rng);
+        ExpectProcessorEqualsModel(before, file, ("random round " + std::to_string(round)).c_str());
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace

@@ -34,7 +34,8 @@ void CheckPlan(const std::uint8_t* file, std::size_t size, const LDownloadPlan& 
 {
     FUZZ_CHECK(std::memcmp(plan.systemBlock.data(), file + kFileMagicSize, kSystemBlockSize) == 0);
     // Exactly the records marked stored, in file order, each with its
-    // image bytes 0..875 as the file holds them.
+    // image bytes 0..875 as the file holds them (the bytes a file cut in
+    // record 30 lacks are zero) and every value in range.
     std::size_t next = 0;
     for (int r = 1; r <= kPresetCount; ++r) {
         const std::size_t at = RecordAt(r);
@@ -44,7 +45,14 @@ void CheckPlan(const std::uint8_t* file, std::size_t size, const LDownloadPlan& 
         const LDownloadRecord& rec = plan.records[next++];
         FUZZ_CHECK(rec.record == r);
         FUZZ_CHECK(rec.presetIndex == file[at] - 1 && rec.presetIndex < kPresetCount);
-        FUZZ_CHECK(std::memcmp(rec.image.data(), file + at + 1, kDownloadImageSize) == 0);
+        const std::size_t held = std::min(kDownloadImageSize, size - at - 1);
+        FUZZ_CHECK(r == kPresetCount || held == kDownloadImageSize);
+        FUZZ_CHECK(std::memcmp(rec.image.data(), file + at + 1, held) == 0);
+        for (std::size_t i = held; i < kDownloadImageSize; ++i)
+            FUZZ_CHECK(rec.image[i] == 0);
+        LImageBytes bytes{};
+        std::copy(rec.image.begin(), rec.image.end(), bytes.begin());
+        FUZZ_CHECK(!FindOutOfRange(ImageFromBytes(bytes), held));
     }
     FUZZ_CHECK(next == plan.records.size());
     // Every command of the download fits one frame.
@@ -123,8 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::RecordingMainWindow& w = fuzz::Window();
     if (!check.ok()) {
         FUZZ_CHECK(check.plan.records.empty());
-        if (check.refusal == LFileRefusal::IncompleteRecord || check.refusal == LFileRefusal::BadSlotNumber)
+        // Only record 30 can be cut off in a file long enough, and it is taken.
+        FUZZ_CHECK(check.refusal != LFileRefusal::IncompleteRecord);
+        if (check.refusal == LFileRefusal::BadSlotNumber || check.refusal == LFileRefusal::OutOfRange)
             FUZZ_CHECK(check.badRecord >= 1 && check.badRecord <= kPresetCount);
+        FUZZ_CHECK(check.outOfRange.has_value() == (check.refusal == LFileRefusal::OutOfRange));
         // A refused file sends nothing and starts nothing.
         w.connected = true;
         FUZZ_CHECK(!w.DownloadDevice(QString::fromStdString(path)));
@@ -143,7 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A model holding the plan's presets writes a file that plans the same
     // download (each preset in its own slot: the editor writes slot r into
-    // record r).
+    // record r). Not when record 30 was cut off: the zeros it was given
+    // need not be in range where a whole record is checked.
+    if (!check.plan.records.empty() && check.plan.records.back().record == kPresetCount &&
+        fileSize < RecordAt(kPresetCount) + kDeviceRecordDataSize)
+        return 0;
     LUnitControl model(nullptr);
     FUZZ_CHECK(model.SetSystemBlock(check.plan.systemBlock));
     std::vector<std::uint8_t> flags(kPresetCount, 0);
@@ -151,9 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flags[std::size_t(rec.record - 1)] = 0xFF;
     model.SetPresetValidFlags(flags);
     for (const LDownloadRecord& rec : check.plan.records) {
-        // Record bytes 1..885 are image bytes 0..884; byte 885 is not in the file.
+        // Record bytes 1..885 are image bytes 0..884; byte 885 is not in the
+        // file, nor those a file cut in record 30 lacks.
         std::array<std::uint8_t, kImageSize> image{};
-        std::memcpy(image.data(), data + RecordAt(rec.record) + 1, kImageSize - 1);
+        std::memcpy(image.data(), data + RecordAt(rec.record) + 1,
+                    std::min(kImageSize - 1, fileSize - RecordAt(rec.record) - 1));
         for (int b = 0; b < kBlockCount; ++b) {
             const std::size_t from = std::size_t(b) * kBlockDataSize;
             LBytes block{std::uint8_t(b)};

@@ -247,7 +247,7 @@ void PresetFile()
     image.inputMute = 0x0005;
     image.bandBypass[5] = 0x7F;
     Write("preset_file", "edited.prs", BuildPresetFile(image));
-    // Values no editor writes (beyond every table).
+    // Values no editor writes (beyond every table): refused.
     LParamImage wild = image;
     wild.outputs[4].highPassType = 0xFF;
     wild.outputs[4].peq[1].freqIndex = 0xFFFF;
@@ -285,7 +285,7 @@ void DeviceFile()
     // The processor answers some blocks wrongly (the bytes after the file).
     Write("device_file", "presets_1_and_30_wrong_answers.unt",
           Cat({two, {0x01, 0x00, 0x02, 0x05, 0x00, 0xFD, 0x02, 0x01}}));
-    // Cut short inside record 30: refused as a whole.
+    // Cut short inside record 30: taken, the bytes it lacks are zero.
     Write("device_file", "cut_in_record_30.unt", LBytes(two.begin(), two.begin() + kDeviceFileMinSize));
 }
 
