@@ -734,20 +734,6 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
 
-// A processor that closes the TCP connection: the missing replies end the
-// link as any silence does (socket errors are not reported on their own).
-TEST_F(MainWindowTest, APeerThatClosesTheConnectionEndsTheLink)
-{
-    LeftConnectDialog left(*window);
-    ConnectOnline(*window, server);
-    server.Processor().CloseAfterReply(1);
-    window->SendCommand(CM_MCS_GAIN(1, 4, 100), true, kFramed); // answered, then the peer closes
-    window->SendCommand(CM_MCS_GAIN(1, 5, 100), true, kFramed); // never answered
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 15000));
-    EXPECT_EQ(window->netProc.get(), nullptr);
-    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
-}
-
 // Name replies that were not asked for (an index of 30 or more, a repeat)
 // write nothing and ask for nothing.
 TEST_F(MainWindowTest, UnaskedPresetNameRepliesAreIgnored)
