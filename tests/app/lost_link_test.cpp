@@ -278,6 +278,7 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
     // a second.
     EXPECT_GE(at.offlineMs, 0);
     RecordProperty("offline_ms", std::to_string(at.offlineMs));
+    RecordProperty("link_timeout_ms", std::to_string(at.linkTimeoutMs));
     EXPECT_LT(at.offlineMs, at.linkTimeoutMs);
     EXPECT_LT(at.offlineMs, 1000);
     EXPECT_EQ(at.jobStep, JOB_IDLE);
