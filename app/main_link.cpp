@@ -339,8 +339,13 @@ void TfmMain::ClientSocketClosed()
     // is handed over first.
     if (!netProc || abortingClientSocket_)
         return;
-    while (netProc && ClientSocket->bytesAvailable() > 0)
+    for (qint64 left = ClientSocket->bytesAvailable(); netProc && left > 0;) {
         ClientSocketRead();
+        const qint64 after = ClientSocket->bytesAvailable();
+        if (after >= left)
+            break; // the socket gives nothing more
+        left = after;
+    }
     if (netProc)
         netProc->DeviceGone();
 }
