@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 using namespace apptest;
@@ -43,6 +44,8 @@ struct LostLinkCase {
     End end;
     Phase phase;
 };
+
+void PrintTo(const LostLinkCase& c, std::ostream* out) { *out << c.name; }
 
 // What held when the lost-link dialog came up.
 struct AtLoss {
