@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QHostAddress>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 
 #include <cstdio>
@@ -155,7 +156,10 @@ void TfmMain::ClientSocketStateChanged(QAbstractSocket::SocketState state)
 
 void TfmMain::ConnectClientSocket()
 {
-    ClientSocket->abort();
+    {
+        const QScopedValueRollback aborting(abortingClientSocket_, true);
+        ClientSocket->abort();
+    }
     ClientSocket->connectToHost(LIpAddress::ToHost(deviceIp), devicePort);
     ClientSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
@@ -315,6 +319,35 @@ void TfmMain::ClientSocketRead()
     // More may have arrived than one read takes.
     if (ClientSocket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, [this] { LGuard([&] { ClientSocketRead(); }); }, Qt::QueuedConnection);
+}
+
+void TfmMain::ClientSocketError(QAbstractSocket::SocketError error)
+{
+    // A wait that timed out or a write the socket could not take at once
+    // leaves the connection standing.
+    if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::TemporaryError)
+        return;
+    ClientSocketClosed();
+}
+
+void TfmMain::ClientSocketClosed()
+{
+    // The peer closed the connection, reset it, or the socket failed: the
+    // network transport ends the link at once, as a serial port that goes
+    // away does (a processor that falls silent on a standing connection is
+    // still found by its missing replies). What was received before the end
+    // is handed over first.
+    if (!netProc || abortingClientSocket_)
+        return;
+    for (qint64 left = ClientSocket->bytesAvailable(); netProc && left > 0;) {
+        ClientSocketRead();
+        const qint64 after = ClientSocket->bytesAvailable();
+        if (after >= left)
+            break; // the socket gives nothing more
+        left = after;
+    }
+    if (netProc)
+        netProc->DeviceGone();
 }
 
 // ---- Replies and events ----------------------------------------------------------------------

@@ -103,6 +103,9 @@ TfmMain::TfmMain(LHidBackend* hidBackend)
                 LGuard([&] { HidCtlDeviceDataError(device, message); });
             });
     connect(ClientSocket, &QTcpSocket::readyRead, this, [this] { LGuard([&] { ClientSocketRead(); }); });
+    connect(ClientSocket, &QTcpSocket::disconnected, this, [this] { LGuard([&] { ClientSocketClosed(); }); });
+    connect(ClientSocket, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { LGuard([&] { ClientSocketError(error); }); });
 
     OnCreate = [this](LForm*) { FormCreate(); };
     OnShow = [this](LForm*) { FormShow(); };

@@ -449,6 +449,8 @@ private:
     void HidCtlDeviceDataError(const LHidDevicePtr& device, const QString& message);
     void ClientSocketRead();
     void ClientSocketStateChanged(QAbstractSocket::SocketState state);
+    void ClientSocketError(QAbstractSocket::SocketError error);
+    void ClientSocketClosed();
 
     void tmStartConnectTimer();
     void tmSplashOffTimer();
@@ -474,6 +476,9 @@ private:
     // Which network transport a handed-over write belongs to: a write of a
     // transport that has been closed never reaches the next one's socket.
     std::atomic<unsigned> netGeneration_{0};
+    // Set while the editor itself aborts the client socket: the end of that
+    // connection is no lost link.
+    bool abortingClientSocket_ = false;
     // What the handshake awaits: an unasked or repeated answer is ignored.
     bool awaitingIdentify_ = false;
     bool awaitingLockStatus_ = false;

@@ -29,7 +29,20 @@ void LDeliveredLink::FeedReceived(const std::uint8_t* bytes, std::size_t count)
         return;
     {
         std::lock_guard lock(rxMutex_);
+        if (gone_)
+            return;
         rx_.emplace_back(bytes, bytes + count);
+    }
+    WakeForInput();
+}
+
+void LDeliveredLink::DeviceGone()
+{
+    {
+        std::lock_guard lock(rxMutex_);
+        if (gone_)
+            return;
+        gone_ = true;
     }
     WakeForInput();
 }
@@ -41,5 +54,5 @@ bool LDeliveredLink::IoRead(std::vector<std::uint8_t>& out)
         out.insert(out.end(), rx_.front().begin(), rx_.front().end());
         rx_.pop_front();
     }
-    return true;
+    return !gone_; // the last deliveries come with the end
 }

@@ -17,6 +17,11 @@ public:
     // UI thread: bytes that arrived. Deliveries queue; none is lost or
     // overwritten.
     void FeedReceived(const std::uint8_t* bytes, std::size_t count);
+    // UI thread: the device has gone (the peer closed the TCP connection,
+    // the socket failed). What was delivered before is still handed over;
+    // then LINK_WAIT_FAILED is posted and the worker ends, as a serial port
+    // that goes away does. Later deliveries are dropped.
+    void DeviceGone();
 
 protected:
     LDeliveredLink(LLinkOwner* owner, std::uint8_t deviceId);
@@ -26,6 +31,7 @@ protected:
 private:
     std::mutex rxMutex_;
     std::deque<std::vector<std::uint8_t>> rx_;
+    bool gone_ = false; // under rxMutex_
 };
 
 class LUsb : public LDeliveredLink {

@@ -364,8 +364,9 @@ void LLinkCore::RunWorker()
             backlog_.insert(backlog_.end(), bytes.begin(), bytes.end());
             while (!backlog_.empty() && !ProcessBacklog()) {
             }
-            if (params_.portEvents)
-                PostEvent(LINK_WAIT_FAILED, BufferDeviceId());
+            // A device that reports its own end ends the link at once, on
+            // every transport: no reply timeout has to find it.
+            PostEvent(LINK_WAIT_FAILED, BufferDeviceId());
             break;
         }
         backlog_.insert(backlog_.end(), bytes.begin(), bytes.end());

@@ -54,7 +54,8 @@ public:
         int silentTimeouts = 0;       // timeouts after the last resend before LINK_NO_REPLY is posted
         int heartbeatTimeoutMs = 2000; // reply timeout set by each heartbeat
         bool rawUntilFirstSend = false;
-        bool portEvents = false;      // LINK_WAIT_FAILED is posted when the port fails
+        bool portEvents = false;      // LINK_WAIT_FAILED is posted when the wait on the port fails
+                                      // (a device that reports its end always posts it)
         const char* writeLogPrefix = nullptr; // traffic-log lines made by the transport itself
         const char* readLogPrefix = nullptr;
     };
@@ -98,7 +99,8 @@ protected:
     bool StartWorker();
 
     // Device hooks. IoFd: a descriptor the worker polls for input (-1: none).
-    // IoRead: worker thread, takes what arrived (false: the device failed).
+    // IoRead: worker thread, takes what arrived (false: the device failed or
+    // has gone; what it took is still handed over, then LINK_WAIT_FAILED).
     // IoWrite: worker thread, writes one frame. IoClose: UI thread, after
     // the worker has ended.
     virtual int IoFd() const { return -1; }

@@ -855,18 +855,25 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
 
-// A processor that closes the TCP connection: the missing replies end the
-// link as any silence does (socket errors are not reported on their own).
-TEST_F(MainWindowTest, APeerThatClosesTheConnectionEndsTheLink)
+// A processor that answers and then closes the connection: the answer is
+// still taken, then the link ends by the close (no reply timeout can pass
+// meanwhile).
+TEST_F(MainWindowTest, AReplyBeforeTheCloseIsTakenThenTheLinkEnds)
 {
     LeftConnectDialog left(*window);
     ConnectOnline(*window, server);
+    window->StopMeters();
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    window->SetLinkTimeout(600000);
+    QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     server.Processor().CloseAfterReply(1);
     window->SendCommand(CM_MCS_GAIN(1, 4, 100), true, kFramed); // answered, then the peer closes
     window->SendCommand(CM_MCS_GAIN(1, 5, 100), true, kFramed); // never answered
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 10000));
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_EQ(replies[0][0].value<LCmd>().GetCode(), code::CM_MCS_ACK);
     EXPECT_EQ(window->netProc.get(), nullptr);
-    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+    EXPECT_FALSE(window->online);
 }
 
 // Name replies that were not asked for (an index of 30 or more, a repeat)

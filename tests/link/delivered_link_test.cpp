@@ -378,6 +378,72 @@ TYPED_TEST(DeliveredLinkTest, EventsOfAClosedTransportAreDropped)
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
 
+// The device goes away (the peer closed the TCP connection, the socket
+// failed): the worker reports it at once, not after reply timeouts. What was
+// delivered before is handed over first; frames still queued are never
+// written, and later deliveries and sends go nowhere.
+TYPED_TEST(DeliveredLinkTest, ADeviceThatGoesAwayEndsTheLinkAtOnce)
+{
+    const struct {
+        const char* name;
+        bool awaiting;     // a frame awaits its reply when the device goes
+        bool lastReply;    // its reply was delivered just before the end
+        int queued;        // frames queued behind it
+        int param;         // the device ID of the frame last taken on
+    } cases[] = {
+        {"idle", false, false, 0, 0},
+        {"awaiting a reply", true, false, 0, 9},
+        {"awaiting, frames queued", true, false, 3, 9},
+        // The reply releases the first queued frame (device ID 1).
+        {"reply delivered with the end", true, true, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOwner owner;
+        LLinkPtr<TypeParam> link(new TypeParam(&owner, 9));
+        ASSERT_TRUE(link->Open());
+        link->SetHeartbeatPaused(true);
+        // No reply timeout can pass while the test runs: whatever ends the
+        // link here is the device's end.
+        link->SetTimeout(600000);
+        std::size_t framesAtEvent = 0;
+        owner.onEvent = [&](int) { framesAtEvent = owner.FrameCount(); };
+        if (c.awaiting) {
+            link->Send(CM_MCS_CMD(9, code::CM_MCS_READ_LEVEL).Serialize(), true);
+            for (int i = 0; i < c.queued; ++i)
+                link->Send(Gain(i, 100 + i), true);
+            ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 3000));
+        }
+        if (c.lastReply) {
+            const LBytes ack = ReplyFrame(9, code::CM_MCS_ACK);
+            link->FeedReceived(ack.data(), ack.size());
+        }
+        link->DeviceGone();
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 3000));
+        EXPECT_EQ(owner.Events()[0].code, LINK_WAIT_FAILED);
+        EXPECT_EQ(owner.Events()[0].param, c.param);
+        EXPECT_EQ(framesAtEvent, c.lastReply ? 1u : 0u); // the reply came before the end
+        ASSERT_TRUE(PumpUntil([&] { return !link->IsOpen(); }, 3000));
+        const LBytes late = ReplyFrame(1, code::CM_MCS_ACK);
+        link->FeedReceived(late.data(), late.size());
+        link->Send(Gain(7, 7), true);
+        PumpFor(100);
+        // Nothing was resent and no queued frame went out, but the one the
+        // reply released (when the worker took the reply before it saw the
+        // end).
+        const std::size_t writes = owner.WriteCount();
+        if (c.lastReply) {
+            EXPECT_GE(writes, 1u);
+            EXPECT_LE(writes, 2u);
+        } else {
+            EXPECT_EQ(writes, c.awaiting ? 1u : 0u);
+        }
+        EXPECT_EQ(owner.FrameCount(), c.lastReply ? 1u : 0u);
+        EXPECT_EQ(owner.EventCount(), 1u);
+        link.reset();
+    }
+}
+
 // The owner ends the link while it handles the link's own event (a failed
 // connect try does), also from a modal loop opened there.
 TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)

@@ -262,6 +262,15 @@ bool LSimServer::PtyHungUp() const
     return ptyHungUp_;
 }
 
+void LSimServer::CloseTcp(int& fd)
+{
+    if (fd >= 0 && abortiveClose_) {
+        const linger reset{1, 0}; // close sends RST at once
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    CloseFd(fd);
+}
+
 void LSimServer::DisconnectTcpClients()
 {
     std::lock_guard lock(mutex_);
@@ -323,7 +332,7 @@ void LSimServer::Stop()
 
     std::lock_guard lock(mutex_);
     for (auto& client : clients_)
-        CloseFd(client->fd);
+        CloseTcp(client->fd);
     clients_.clear();
     tcpClients_ = 0;
     CloseFd(listenFd_);
@@ -396,7 +405,10 @@ void LSimServer::Execute(std::vector<Pending>& due)
             if (!p.bytes.empty())
                 WriteAll((*it)->fd, p.bytes, true);
             if (p.close) {
-                EndTcp((*it)->fd);
+                if (abortiveClose_)
+                    CloseTcp((*it)->fd);
+                else
+                    EndTcp((*it)->fd);
                 clients_.erase(it);
                 tcpClients_ = clients_.size();
                 std::lock_guard lock(mutex_);
@@ -492,7 +504,7 @@ void LSimServer::Run()
         if (drop) {
             std::lock_guard lock(mutex_);
             for (auto& client : clients_) {
-                CloseFd(client->fd);
+                CloseTcp(client->fd);
                 lastDue_.erase({Kind::Tcp, client->id});
             }
             clients_.clear();

@@ -79,6 +79,10 @@ public:
     std::string ReplugHid();
     // Drops every TCP client now (the listener stays).
     void DisconnectTcpClients();
+    // From now on every TCP connection the server ends (dropped, closed by
+    // the close fault, or by Stop) ends with a reset, as the connections of
+    // a processor that dies do, instead of an orderly close.
+    void SetAbortiveClose(bool on) { abortiveClose_ = on; }
     // Whether the pty stopped answering because of the close fault.
     bool PtyHungUp() const;
 
@@ -99,6 +103,8 @@ private:
     struct Client;
     using Clock = std::chrono::steady_clock;
 
+    // Ends a TCP client's connection (see SetAbortiveClose).
+    void CloseTcp(int& fd);
     void EnsureThread();
     void Wake();
     void Run();
@@ -138,6 +144,7 @@ private:
     std::vector<std::unique_ptr<Client>> clients_; // I/O thread only
     std::uint64_t nextClientId_ = 1;
     std::atomic<std::size_t> tcpClients_{0};
+    std::atomic<bool> abortiveClose_{false};
     std::atomic<std::size_t> discoveryAnswers_{0};
     LSimLink ptyLink_; // I/O thread only
 };

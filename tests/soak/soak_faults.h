@@ -54,6 +54,9 @@ public:
     // A fault has cut the link (closed it, or the processor fell silent for
     // good) and the editor may still hold it.
     bool LinkCut() const { return linkCut_; }
+    // The cut is a TCP connection that the processor closed: the editor
+    // learns of it from the connection's end, not from missing replies.
+    bool CutIsClosedConnection() const { return linkCut_ && tcpClosed_; }
     // The editor has given its link up: the processor answers again.
     void LinkGone();
     // Cuts the link as a pulled cable would (the processor falls silent

@@ -31,6 +31,11 @@ LSoakRunner* g_runner = nullptr;
 std::uint64_t* g_refreshes = nullptr;
 
 constexpr std::chrono::milliseconds kCutTimeout{250};
+// A closed TCP connection ends the link as soon as its end reaches the
+// editor; the close comes after a reply, which a delay fault can hold back
+// for up to 1.6 s. Missing replies would take seven reply timeouts of at
+// least a second.
+constexpr std::chrono::milliseconds kClosedNoticed{5000};
 
 int Uniform(std::mt19937_64& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -260,7 +265,7 @@ void LSoakRunner::SnapshotAtRefresh()
              " bytes");
 }
 
-void LSoakRunner::WatchLink(Clock::time_point)
+void LSoakRunner::WatchLink(Clock::time_point now)
 {
     const bool connected = w_.connected;
     if (wasConnected_ && !connected) {
@@ -291,12 +296,27 @@ void LSoakRunner::WatchLink(Clock::time_point)
     }
     if (!connected)
         stallCut_ = false; // the cut has done its work
+    const bool closed = faults_.CutIsClosedConnection();
+    if (!closed) {
+        closedSince_.reset();
+        closedLate_ = false;
+    } else if (!closedSince_) {
+        closedSince_ = now;
+    }
+    // A closed connection must end the link by itself.
+    const bool closedOverdue = closed && now - *closedSince_ > kClosedNoticed;
+    if (closedOverdue && HasTransport() && !closedLate_) {
+        closedLate_ = true;
+        Fail("the processor closed the connection " + std::to_string(kClosedNoticed.count()) +
+             " ms ago and the editor still holds the link (" + JobState() + ")");
+    }
     if (faults_.LinkCut()) {
-        // The editor notices a dead link only by missing replies; with the
+        // A silent processor is noticed only by missing replies; with the
         // timeouts of a job that takes minutes. It is the same path with a
-        // short timeout, so the soak shortens it while the cut lasts.
+        // short timeout, so the soak shortens it while the cut lasts (for a
+        // closed connection only once the editor has failed to notice it).
         if (HasTransport()) {
-            if (w_.GetTimeoutOfOpenLink() != int(kCutTimeout.count()))
+            if ((!closed || closedOverdue) && w_.GetTimeoutOfOpenLink() != int(kCutTimeout.count()))
                 w_.SetLinkTimeout(int(kCutTimeout.count()));
         } else {
             faults_.LinkGone();

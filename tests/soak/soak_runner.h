@@ -203,6 +203,10 @@ private:
     std::optional<Clock::time_point> windowStart_;
     std::uint64_t windowReplies_ = 0;
     bool stallCut_ = false;         // a stall was found: the link is being cut
+    // Since when the link's TCP connection is known closed, and whether a
+    // link held too long after it has been reported.
+    std::optional<Clock::time_point> closedSince_;
+    bool closedLate_ = false;
     int searches_ = 0;              // searches the agent started in this step
     std::optional<Clock::time_point> dialogSeen_;
     bool uploadFinished_ = false;
