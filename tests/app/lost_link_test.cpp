@@ -98,7 +98,9 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
     const bool usb = c.end == End::Unplug;
     sim::LSimProcessor& processor = server.Processor();
     for (int p = 1; p <= 4; ++p) {
-        sim::LSimImage image{};
+        // Stored presets of factory settings: the download below sends back
+        // only files whose values lie in their ranges.
+        sim::LSimImage image = sim::LSimProcessor::Factory();
         image[0] = 0xFF;
         processor.SetPreset(p, image);
     }
