@@ -1,0 +1,102 @@
+// How the application's windows meet the user: the titles a window manager
+// shows, the window's hint, where each window opens, the unlock dialog's
+// messages, the folder the file dialogs start in and the limiter lamp.
+#include "about_dialog.h"
+#include "application.h"
+#include "bitmap_button.h"
+#include "channel_name_dialogs.h"
+#include "copy_dialog.h"
+#include "exit_dialog.h"
+#include "forms.h"
+#include "hid_data.h"
+#include "information_dialog.h"
+#include "label.h"
+#include "link_dialog.h"
+#include "lock_dialogs.h"
+#include "main_window.h"
+#include "matrix_window.h"
+#include "memo_dialog.h"
+#include "network_dialog.h"
+#include "network_setup_dialog.h"
+#include "peq_reset_dialog.h"
+#include "preset_dialogs.h"
+#include "process_dialog.h"
+#include "rs232_code_viewer.h"
+#include "startup.h"
+#include "strip_widgets.h"
+#include "test_signal_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "../connect/scoped_env.h"
+#include "app_test_util.h"
+
+#include <ostream>
+
+// Texts print as text in the test's messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using namespace apptest;
+
+namespace {
+
+// The title a window manager shows for a window. Qt's platform windows
+// (QPlatformWindow::formatWindowTitle) append a separator and the
+// application's display name to the window's own title when a display name
+// was set and the title does not already end with it. Without one set, the
+// display name reads as the application's name and follows it.
+QString ShownTitle(const QWidget& window)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + QStringLiteral(" probe"));
+    const bool displayNameSet = QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString display = QGuiApplication::applicationDisplayName();
+    const QString title = window.windowTitle();
+    if (!displayNameSet || title.endsWith(display))
+        return title;
+    return title.isEmpty() ? display : title + QString::fromUtf8(" \u2014 ") + display;
+}
+
+// The application's windows, created once, with the main window shown at a
+// place of its own (away from the screen's centre).
+class WindowLookTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static LFakeHidBus bus; // lives as long as the application's windows
+        SetUpApplication(*LApplication::Instance());
+        CreateApplicationWindows(bus);
+        fmMain->move(260, 190);
+        fmMain->Show();
+        ASSERT_TRUE(PumpUntil([] { return fmMain->isVisible(); }));
+    }
+};
+
+TEST_F(WindowLookTest, TheWindowManagerShowsEachCaptionOnceAndTheApplicationKeepsItsTitle)
+{
+    EXPECT_EQ(LApplication::Instance()->Title(), QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+    EXPECT_EQ(ShownTitle(*fmMain), QStringLiteral("QK715 DSP Processor Editor V1.0"));
+    // Every other window shows its own caption too.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<LForm*>(window) != nullptr)
+            EXPECT_EQ(ShownTitle(*window), window->windowTitle()) << qPrintable(window->objectName());
+    }
+}
+
+} // namespace
