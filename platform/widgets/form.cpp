@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QWheelEvent>
 
 QPointer<LForm> LForm::lastActive_;
@@ -61,6 +62,17 @@ void LForm::CenterOnMainForm()
 
 bool LForm::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        // A window's hint is its own. Qt hands the tooltip request of a
+        // control without a hint on to its parents, up to the window, which
+        // would show its hint over every control: a control shows none.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (childAt(help->pos()) != nullptr) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::WindowActivate) {
         if (lastActive_ != this) {
             lastActive_ = this;

@@ -21,6 +21,9 @@
 //   OnResize, OnKeyDown (keys that no control of the window took; the code
 //   as LVirtualKey, 0 consumes it), OnMouseWheel (steps of 120; set
 //   `handled` to swallow the wheel).
+//
+// A window's hint (its tooltip) shows only where no control lies: a control
+// shows its own hint or none.
 #pragma once
 
 #include "control.h"

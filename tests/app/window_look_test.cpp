@@ -99,4 +99,39 @@ TEST_F(WindowLookTest, TheWindowManagerShowsEachCaptionOnceAndTheApplicationKeep
     }
 }
 
+// ---- The window's hint ----------------------------------------------------------------
+
+// Asks `control` for its tooltip as the pointer resting on it would, and
+// reports whether a tooltip then shows, and which.
+QString ToolTipOver(QWidget* control)
+{
+    QToolTip::hideText();
+    PumpUntil([] { return !QToolTip::isVisible(); });
+    const QPoint at = control->rect().center();
+    QHelpEvent request(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &request);
+    PumpFor(30);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(WindowLookTest, TheWindowsHintIsNotShownOverItsControls)
+{
+    const QString hint = QStringLiteral("QK715 DSP Processor Editor");
+    EXPECT_EQ(fmMain->toolTip(), hint);
+    const char* controls[] = {"imGainInA", "rzbMuteInA", "rzbPhaseOut3", "rzbMenuLink", "isGainOut8", "edGainInB"};
+    for (const char* name : controls) {
+        QWidget* control = LFindControl<QWidget>(fmMain, QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(control->toolTip().isEmpty()) << name;
+        EXPECT_EQ(ToolTipOver(control), QString()) << name;
+    }
+    // A control with a hint of its own still shows it.
+    QWidget* mute = LFindControl<QWidget>(fmMain, QStringLiteral("rzbMuteOut1"));
+    ASSERT_NE(mute, nullptr);
+    mute->setToolTip(QStringLiteral("Mute"));
+    EXPECT_EQ(ToolTipOver(mute), QStringLiteral("Mute"));
+    mute->setToolTip(QString());
+    QToolTip::hideText();
+}
+
 } // namespace

@@ -9,10 +9,12 @@
 #include "widgets_test_util.h"
 
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <stdexcept>
 #include <ostream>
@@ -247,6 +249,47 @@ TEST_F(WidgetTest, ClosingTheMainWindowEndsTheRunOnlyWhenItsHandlerAgrees)
     EXPECT_EQ(requests, 2);
     EXPECT_FALSE(mainForm->isVisible());
     mainForm->OnClose = nullptr;
+}
+
+// A window's hint shows over the window only; a control without a hint of its
+// own shows none (Qt would hand the control's request on to the window).
+TEST_F(WidgetTest, AWindowsHintIsNotShownOverItsControls)
+{
+    LForm form;
+    form.setToolTip(QStringLiteral("Window hint"));
+    form.setGeometry(100, 100, 240, 120);
+    QWidget plain(&form);
+    plain.setGeometry(10, 10, 60, 30);
+    QWidget hinted(&form);
+    hinted.setGeometry(90, 10, 60, 30);
+    hinted.setToolTip(QStringLiteral("Own hint"));
+    QWidget panel(&form);
+    panel.setGeometry(10, 60, 100, 50);
+    QWidget inner(&panel);
+    inner.setGeometry(5, 5, 40, 20);
+    form.Show();
+
+    const struct {
+        QWidget* asked;
+        QPoint at; // in the asked widget
+        const char* shown;
+    } cases[] = {
+        {&plain, {30, 15}, ""},
+        {&inner, {20, 10}, ""},
+        {&hinted, {30, 15}, "Own hint"},
+        {&form, {220, 100}, "Window hint"}, // where no control lies
+    };
+    for (const auto& c : cases) {
+        QToolTip::hideText();
+        ASSERT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }));
+        QHelpEvent request(QEvent::ToolTip, c.at, c.asked->mapToGlobal(c.at));
+        QApplication::sendEvent(c.asked, &request);
+        PumpFor(30);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString::fromLatin1(c.shown))
+            << qPrintable(c.asked->toolTip());
+    }
+    QToolTip::hideText();
+    EXPECT_EQ(form.toolTip(), QStringLiteral("Window hint"));
 }
 
 // Timers.
