@@ -2,11 +2,13 @@
 
 #include "application.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QToolTip>
+#include <QWindow>
 #include <QWheelEvent>
 
 QPointer<LForm> LForm::lastActive_;
@@ -48,16 +50,39 @@ bool LForm::Close()
     return close();
 }
 
-void LForm::CenterOnMainForm()
+QWidget* LForm::OpensOver() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this && modal->isVisible())
+        return modal;
+    const LApplication* app = LApplication::Instance();
+    LForm* main = app != nullptr ? app->MainForm() : nullptr;
+    if (main == nullptr || main == this || !main->isVisible())
+        return nullptr;
+    return main;
+}
+
+void LForm::CenterOverOwner()
 {
     const LApplication* app = LApplication::Instance();
-    const LForm* main = app != nullptr ? app->MainForm() : nullptr;
-    if (main == nullptr || main == this || !main->isVisible())
+    if (app != nullptr && app->MainForm() == this)
         return;
-    const QRect outer = main->frameGeometry();
+    QWidget* owner = OpensOver();
+    if (owner == nullptr)
+        return;
     QRect mine = frameGeometry();
-    mine.moveCenter(outer.center());
+    mine.moveCenter(owner->frameGeometry().center());
     move(mine.topLeft());
+    // Kept above the window it opened over, so that a stay-on-top owner
+    // cannot hide it; never when that one is kept above this window.
+    QWindow* window = windowHandle();
+    QWindow* above = owner->windowHandle();
+    if (window == nullptr || above == nullptr)
+        return;
+    for (const QWindow* w = above; w != nullptr; w = w->transientParent())
+        if (w == window)
+            return;
+    window->setTransientParent(above);
 }
 
 bool LForm::event(QEvent* event)
@@ -96,12 +121,13 @@ void LForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return; // restored from minimised: no new show
-    if (centerOnMainForm_)
-        CenterOnMainForm();
     LGuard([this] {
         if (OnShow)
             OnShow(this);
     });
+    // After OnShow, which may still change the window's size.
+    if (centerOnMainForm_)
+        CenterOverOwner();
 }
 
 void LForm::hideEvent(QHideEvent* event)

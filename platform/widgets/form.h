@@ -59,9 +59,15 @@ public:
     bool Close();
     void Hide() { hide(); }
 
-    // Centre the window on the application's main window each time it is
-    // shown from hidden.
+    // Each time it is shown from hidden, a window is centred on the window it
+    // opens over, and kept above it: the application's modal window when
+    // another one is up (a dialog opened from a dialog), else the main
+    // window. This is the default; a window that places itself turns it off.
+    // The main window itself is never moved.
     void SetCenterOnMainForm(bool on) { centerOnMainForm_ = on; }
+    // The window that a window shown now would open over (null when there is
+    // none to centre on).
+    QWidget* OpensOver() const;
 
     template <class T>
     T* FindControl(const QString& name) const
@@ -79,9 +85,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void CenterOnMainForm();
+    void CenterOverOwner();
 
     QEventLoop* modalLoop_ = nullptr;
-    bool centerOnMainForm_ = false;
+    bool centerOnMainForm_ = true;
     static QPointer<LForm> lastActive_;
 };

@@ -134,4 +134,85 @@ TEST_F(WindowLookTest, TheWindowsHintIsNotShownOverItsControls)
     QToolTip::hideText();
 }
 
+// ---- Where the windows open -----------------------------------------------------------
+
+QPoint Centre(const QWidget* window) { return window->frameGeometry().center(); }
+
+// Shows the window without waiting, notes its centre and hides it again.
+QPoint CentreWhenShown(LForm* window)
+{
+    window->Show();
+    const QPoint centre = Centre(window);
+    window->Hide();
+    return centre;
+}
+
+TEST_F(WindowLookTest, WindowsOpenCentredOnTheMainWindowUnlessPlacedOtherwise)
+{
+    const QPoint main = Centre(fmMain);
+    ASSERT_NE(main, fmMain->screen()->availableGeometry().center());
+    const struct {
+        const char* name;
+        LForm* window;
+    } windows[] = {
+        {"link selection", fmLinkSel},
+        {"RS-232 code (English)", fmRs232CodeEnglish},
+        {"RS-232 code (Chinese)", fmRs232Code},
+        {"routing matrix", fmMatrix},
+        {"message list", fmMemo},
+        {"traffic monitor", fmHidData},
+        {"about", fmAbout},
+        {"exit", fmExit},
+        {"information", fmInformation},
+        {"EQ reset", fmPeqRst},
+        {"lock setup", fmLockSetup},
+        {"unlock", fmLockPassWord},
+        {"ID and address setup", fmNetworkSetup},
+        {"progress", fmProcess},
+        {"store list", fmStorePreset},
+        {"recall list", fmRecallPreset},
+        {"channel names", fmChNameList},
+        {"copy", fmCopy},
+        {"test signal", fmTest},
+    };
+    for (const auto& w : windows) {
+        ASSERT_NE(w.window, nullptr) << w.name;
+        w.window->move(0, 0);
+        EXPECT_EQ(CentreWhenShown(w.window), main) << w.name;
+    }
+    // The connect dialog opens in the middle of the screen.
+    auto* connect = fmNetwork;
+    connect->move(0, 0);
+    EXPECT_EQ(CentreWhenShown(connect), connect->screen()->availableGeometry().center());
+}
+
+TEST_F(WindowLookTest, ADialogOpenedFromADialogOpensCentredOnItAndAboveIt)
+{
+    // An error message while the connect dialog (always on top) is up.
+    auto* connect = fmNetwork;
+    auto* information = fmInformation;
+    QPoint informationCentre;
+    QWindow* informationOwner = nullptr;
+    bool informationShown = false;
+    QTimer::singleShot(0, connect, [&] {
+        QTimer::singleShot(0, information, [&] {
+            informationShown = information->isVisible();
+            informationCentre = Centre(information);
+            informationOwner = information->windowHandle()->transientParent();
+            information->Close();
+        });
+        fmInformation->SetMessage(QStringLiteral("Error data!"));
+        information->ShowModal();
+        connect->Hide();
+    });
+    connect->ShowModal();
+    ASSERT_TRUE(informationShown);
+    EXPECT_EQ(informationCentre, Centre(connect));
+    EXPECT_NE(informationCentre, Centre(fmMain));
+    EXPECT_EQ(informationOwner, connect->windowHandle());
+
+    // Opened from the main window again, it is centred there.
+    EXPECT_EQ(CentreWhenShown(information), Centre(fmMain));
+}
+
 } // namespace

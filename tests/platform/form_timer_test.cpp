@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <stdexcept>
 #include <ostream>
@@ -290,6 +291,58 @@ TEST_F(WidgetTest, AWindowsHintIsNotShownOverItsControls)
     }
     QToolTip::hideText();
     EXPECT_EQ(form.toolTip(), QStringLiteral("Window hint"));
+}
+
+// Where windows open: centred on the main window, or on the modal window they
+// are opened over, unless they place themselves.
+TEST_F(WidgetTest, WindowsOpenCentredOnTheWindowTheyOpenOver)
+{
+    LApplication* app = LApplication::Instance();
+    LForm* mainForm = app->MainForm();
+    if (mainForm == nullptr)
+        mainForm = app->CreateForm(fmFirst);
+    mainForm->setGeometry(200, 150, 400, 300);
+    mainForm->Show();
+    const QPoint mainCentre = mainForm->frameGeometry().center();
+
+    LForm dialog;
+    dialog.resize(120, 80);
+    dialog.Show();
+    EXPECT_EQ(dialog.frameGeometry().center(), mainCentre);
+    dialog.Hide();
+    dialog.move(0, 0);
+    dialog.Show(); // again on every show
+    EXPECT_EQ(dialog.frameGeometry().center(), mainCentre);
+    dialog.Hide();
+
+    LForm placed;
+    placed.SetCenterOnMainForm(false);
+    placed.setGeometry(700, 520, 200, 100);
+    placed.Show();
+    EXPECT_EQ(placed.geometry().topLeft(), QPoint(700, 520));
+
+    // `placed` modal, `dialog` opened from it.
+    QPoint overModal;
+    QWindow* owner = nullptr;
+    LTimer open(&placed, 1, LTimer::Mode::OneShot);
+    open.OnTimer = [&](LTimer*) {
+        LTimer close(&dialog, 1, LTimer::Mode::OneShot);
+        close.OnTimer = [&](LTimer*) {
+            overModal = dialog.frameGeometry().center();
+            owner = dialog.windowHandle()->transientParent();
+            dialog.Hide();
+        };
+        dialog.OnShow = [&](LForm*) { close.Start(); };
+        dialog.ShowModal();
+        dialog.OnShow = nullptr;
+        placed.Hide();
+    };
+    placed.Hide();
+    open.Start();
+    placed.ShowModal();
+    EXPECT_EQ(overModal, placed.frameGeometry().center());
+    EXPECT_EQ(owner, placed.windowHandle());
+    mainForm->Hide();
 }
 
 // Timers.
