@@ -215,4 +215,35 @@ TEST_F(WindowLookTest, ADialogOpenedFromADialogOpensCentredOnItAndAboveIt)
     EXPECT_EQ(CentreWhenShown(information), Centre(fmMain));
 }
 
+// ---- The unlock dialog's messages -----------------------------------------------------
+
+TEST_F(WindowLookTest, AWrongPasswordIsSaidInTheInformationWindow)
+{
+    auto* unlock = fmLockPassWord;
+    QStringList informationTexts;
+    int stockBoxes = 0;
+    // Answers whatever message comes up, as the user would.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (fmInformation->isVisible()) {
+            informationTexts.append(fmInformation->lbMessage->text());
+            fmInformation->btnOK->click();
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+                ++stockBoxes;
+                box->accept();
+            }
+    });
+    answer.start(5);
+    unlock->Show();
+    unlock->btnOK->click(); // no processor: the submit is dropped
+    unlock->SetCheckResult(TfmLockPassWord::kWrong);
+    unlock->tmCheckTimer(unlock->tmCheck);
+    EXPECT_EQ(stockBoxes, 0);
+    EXPECT_EQ(informationTexts, QStringList{"Password Error!!"});
+    EXPECT_TRUE(unlock->isVisible()); // the user may try again
+    unlock->bnCancelClick(unlock->bnCancel);
+}
+
 } // namespace
