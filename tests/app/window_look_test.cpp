@@ -7,6 +7,7 @@
 #include "channel_name_dialogs.h"
 #include "copy_dialog.h"
 #include "exit_dialog.h"
+#include "file_folder.h"
 #include "forms.h"
 #include "hid_data.h"
 #include "information_dialog.h"
@@ -244,6 +245,112 @@ TEST_F(WindowLookTest, AWrongPasswordIsSaidInTheInformationWindow)
     EXPECT_EQ(informationTexts, QStringList{"Password Error!!"});
     EXPECT_TRUE(unlock->isVisible()); // the user may try again
     unlock->bnCancelClick(unlock->bnCancel);
+}
+
+// ---- Where the file dialogs start -----------------------------------------------------
+
+TEST(FileDialogFolder, TheFirstStartIsTheDocumentsFolderWhenItExistsElseHome)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const struct {
+        QString documents;
+        QString start;
+    } cases[] = {
+        {documents, documents},
+        {home.filePath(QStringLiteral("Missing")), home.path()},
+        {QString(), home.path()},
+        {home.filePath(QStringLiteral("Documents/../Missing")), home.path()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LFileDialogFolder::FirstStart(c.documents, home.path()), c.start) << qPrintable(c.documents);
+}
+
+TEST(FileDialogFolder, TheFolderOfTheChosenFileIsTheNextStartAndACancelKeepsIt)
+{
+    LFileDialogFolder folder;
+    const QString first = folder.Start();
+    EXPECT_FALSE(first.isEmpty());
+    folder.Remember(QString()); // cancelled
+    EXPECT_EQ(folder.Start(), first);
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    folder.Remember(chosen.filePath(QStringLiteral("live.prs")));
+    EXPECT_EQ(folder.Start(), chosen.path());
+    folder.Remember(QString());
+    EXPECT_EQ(folder.Start(), chosen.path());
+}
+
+// The File menu's dialogs on a main window of their own, in a home folder of
+// the test's own.
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        window = NewOfflineWindow(bus);
+        window->askForUploadFile = false;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LWindowLists::Get().Clear();
+    }
+
+    // Runs `open` and answers the file dialog that it shows: notes the
+    // folder it starts in, then chooses `file` (cancels when empty).
+    QString StartFolderOf(const std::function<void()>& open, const QString& file)
+    {
+        QString start;
+        bool seen = false;
+        QTimer answer;
+        // Answers again on every tick while the dialog is still up.
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            if (!seen) {
+                seen = true;
+                start = QDir(dialog->directory()).canonicalPath();
+            }
+            if (file.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept(); // through its checks of the name
+        });
+        answer.start(10);
+        open();
+        return start;
+    }
+
+    QTemporaryDir home;
+    ScopedEnv homeVariable{"HOME", home.path().toLocal8Bit()};
+    ScopedEnv configVariable{"XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit()};
+    LFakeHidBus bus;
+    std::unique_ptr<TfmMain> window;
+};
+
+TEST_F(FileDialogTest, TheDialogsStartInTheDocumentsFolderThenWhereTheLastFileWasChosen)
+{
+    const QString homePath = QDir(home.path()).canonicalPath();
+    // No documents folder yet: the home folder.
+    EXPECT_EQ(StartFolderOf([&] { window->OpenClick(); }, QString()), homePath);
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    EXPECT_EQ(StartFolderOf([&] { window->OpenClick(); }, QString()), homePath + QStringLiteral("/Documents"));
+
+    // A settings file saved elsewhere: every dialog starts there from now on.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("shows/hall")));
+    const QString hall = homePath + QStringLiteral("/shows/hall");
+    EXPECT_EQ(StartFolderOf([&] { window->SaveClick(); }, hall + QStringLiteral("/evening.prs")),
+              homePath + QStringLiteral("/Documents"));
+    ASSERT_TRUE(QFileInfo::exists(hall + QStringLiteral("/evening.prs")));
+    EXPECT_EQ(StartFolderOf([&] { window->OpenClick(); }, QString()), hall);
+    EXPECT_EQ(StartFolderOf([&] { window->SaveClick(); }, QString()), hall); // a cancel keeps it
+    EXPECT_EQ(StartFolderOf([&] { window->OpenClick(); }, QString()), hall);
 }
 
 } // namespace
