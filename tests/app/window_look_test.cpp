@@ -305,6 +305,7 @@ protected:
     {
         QString start;
         bool seen = false;
+        int tries = 0;
         QTimer answer;
         // Answers again on every tick while the dialog is still up.
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -315,10 +316,18 @@ protected:
                 seen = true;
                 start = QDir(dialog->directory()).canonicalPath();
             }
+            if (++tries > 1000) { // about 10 s: a failure rather than a hang
+                ADD_FAILURE() << "the file dialog does not take " << file.toStdString();
+                dialog->reject();
+                return;
+            }
             if (file.isEmpty()) {
                 dialog->reject();
                 return;
             }
+            // A name field that has the focus ignores selectFile.
+            if (QWidget* focus = dialog->focusWidget())
+                focus->clearFocus();
             dialog->selectFile(file);
             static_cast<QDialog*>(dialog)->accept(); // through its checks of the name
         });
