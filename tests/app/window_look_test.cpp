@@ -362,4 +362,47 @@ TEST_F(FileDialogTest, TheDialogsStartInTheDocumentsFolderThenWhereTheLastFileWa
     EXPECT_EQ(StartFolderOf([&] { window->OpenClick(); }, QString()), hall);
 }
 
+// ---- The limiter lamp -------------------------------------------------------------------
+
+// The mean colour of the lamp's face as drawn (its rounded corners left out).
+QColor MeanFace(LLimitLamp& lamp)
+{
+    const QImage image = lamp.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.redF();
+            g += c.greenF();
+            b += c.blueF();
+            ++n;
+        }
+    return n > 0 ? QColor::fromRgbF(float(r / n), float(g / n), float(b / n)) : QColor();
+}
+
+TEST_F(WindowLookTest, TheLimiterLampIsPlainlyOffOrRed)
+{
+    const QList<LLimitLamp*> lamps = fmMain->findChildren<LLimitLamp*>();
+    ASSERT_EQ(lamps.size(), 8);
+    LLimitLamp& lamp = *lamps.front();
+    ASSERT_GE(lamp.width(), 12);
+    ASSERT_GE(lamp.height(), 8);
+
+    lamp.SetPosition(0);
+    const QColor off = MeanFace(lamp);
+    lamp.SetPosition(100);
+    const QColor on = MeanFace(lamp);
+    lamp.SetPosition(0);
+
+    // Off: an unlit grey, without a tinge of red.
+    EXPECT_LT(off.hsvSaturationF(), 0.2) << qPrintable(off.name());
+    EXPECT_LE(off.red(), std::max(off.green(), off.blue()) + 4) << qPrintable(off.name());
+    // On: a clear, bright red.
+    EXPECT_GT(on.hsvSaturationF(), 0.35) << qPrintable(on.name());
+    const float hue = on.hsvHueF() * 360.0f;
+    EXPECT_TRUE(hue < 20.0f || hue > 340.0f) << hue;
+    EXPECT_GT(on.valueF() - off.valueF(), 0.3) << qPrintable(on.name()) << " " << qPrintable(off.name());
+}
+
 } // namespace
