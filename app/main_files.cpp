@@ -22,11 +22,21 @@ std::filesystem::path NativePath(const QString& path)
 
 } // namespace
 
+// ---- File dialogs ------------------------------------------------------------------------------
+
+QString TfmMain::AskFileName(bool save, const QString& filter)
+{
+    const QString path = save ? QFileDialog::getSaveFileName(this, QString(), fileFolder.Start(), filter)
+                              : QFileDialog::getOpenFileName(this, QString(), fileFolder.Start(), filter);
+    fileFolder.Remember(path);
+    return path;
+}
+
 // ---- Current settings ------------------------------------------------------------------------
 
 void TfmMain::OpenClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.prs"));
+    const QString path = AskFileName(false, QStringLiteral("*.prs"));
     if (path.isEmpty())
         return;
     refreshing = true;
@@ -70,7 +80,7 @@ bool TfmMain::OpenPresetFile(const QString& path)
 
 void TfmMain::SaveClick()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("*.prs"));
+    const QString path = AskFileName(true, QStringLiteral("*.prs"));
     if (!path.isEmpty())
         SavePresetFileAs(path);
 }
@@ -97,7 +107,7 @@ void TfmMain::UploadClick()
 
 void TfmMain::SaveUploadedDevice()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("*.unt"));
+    const QString path = AskFileName(true, QStringLiteral("*.unt"));
     if (!path.isEmpty())
         SaveDeviceFileAs(path);
 }
@@ -116,7 +126,7 @@ void TfmMain::DownloadClick()
         ShowInformation(LookupText(QStringLiteral("SID_INFO_CON_FIRST")));
         return;
     }
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.unt"));
+    const QString path = AskFileName(false, QStringLiteral("*.unt"));
     if (!path.isEmpty())
         DownloadDevice(path);
 }

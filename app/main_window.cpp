@@ -36,6 +36,7 @@ TfmMain* fmMain = nullptr;
 TfmMain::TfmMain(LHidBackend* hidBackend)
 {
     setObjectName(QStringLiteral("fmMain"));
+    SetCenterOnMainForm(false); // the other windows open over it
     hidController_ = hidBackend ? std::make_unique<LHidController>(*hidBackend) : std::make_unique<LHidController>();
     HidCtl = hidController_.get();
     ClientSocket = new QTcpSocket(this);

@@ -13,6 +13,7 @@
 #include "hid_controller.h"
 #include "link_owner.h"
 #include "discovery.h"
+#include "file_folder.h"
 #include "main_connection.h"
 #include "main_channel_services.h"
 #include "main_link_services.h"
@@ -185,6 +186,8 @@ public:
     // After an upload the window asks for the device file's name; tests
     // that drive the upload themselves clear it.
     bool askForUploadFile = true;
+    // Where the file dialogs open: the folder of the last file chosen.
+    LFileDialogFolder fileFolder;
 
     // ---- Texts ------------------------------------------------------------------
     QString LookupText(const QString& key) const override;
@@ -350,6 +353,9 @@ public:
     LBitmapButton* rzbCopy = nullptr;
 
 private:
+    // Asks for a file name with the File menu's dialogs (empty when
+    // cancelled), starting in fileFolder, which then keeps the chosen folder.
+    QString AskFileName(bool save, const QString& filter);
     struct StripParts;
     void BuildStrips(QWidget* body);
     void BuildStrip(QWidget* parent, int channel);

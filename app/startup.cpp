@@ -144,12 +144,17 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
         nullptr);
 }
 
+void SetUpApplication(LApplication& app)
+{
+    LApplyTheme(app);
+    app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+}
+
 int RunEditor(int argc, char** argv)
 {
     try {
         LApplication app(argc, argv);
-        LApplyTheme(app);
-        app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+        SetUpApplication(app);
         // The splash shows while the windows are made; the main window
         // hides it once it is up.
         QSplashScreen splash(QPixmap(QStringLiteral(":/dialogs/about.png")));

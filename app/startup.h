@@ -5,6 +5,9 @@
 class LApplication;
 class LHidBackend;
 
+// The application's look and its title, before any window exists.
+void SetUpApplication(LApplication& app);
+
 // Creates every window, hidden, in the order of creation; the first is the
 // main window. Tests pass a bus of simulated HID devices.
 void CreateWindows(LApplication& app, LHidBackend* hidBackend = nullptr);

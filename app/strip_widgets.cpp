@@ -274,16 +274,18 @@ void LLimitLamp::paintEvent(QPaintEvent*)
         glow.setColorAt(0.0, LTheme::kMeterRed.lighter(140));
         glow.setColorAt(1.0, LTheme::kMeterRed.darker(110));
         p.setBrush(glow);
+        p.setPen(QPen(QColor(0x12, 0x15, 0x19), 1));
     } else {
-        p.setBrush(QColor(0x3a, 0x22, 0x25));
+        // Unlit: a dark grey lamp with a faint rim, no trace of red.
+        p.setBrush(QColor(0x24, 0x27, 0x2b));
+        p.setPen(QPen(QColor(0x48, 0x4d, 0x54), 1));
     }
-    p.setPen(QPen(QColor(0x12, 0x15, 0x19), 1));
     p.drawRoundedRect(r, 3, 3);
     QFont f = font();
     f.setPixelSize(std::max(7, int(r.height()) - 4));
     f.setBold(true);
     p.setFont(f);
-    p.setPen(on ? QColor(0x2a, 0x0c, 0x0c) : QColor(0x8a, 0x5a, 0x5e));
+    p.setPen(on ? QColor(0x2a, 0x0c, 0x0c) : QColor(0x5c, 0x62, 0x69));
     p.drawText(rect(), Qt::AlignCenter, QStringLiteral("LIM"));
 }
 

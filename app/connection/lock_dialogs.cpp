@@ -12,7 +12,6 @@
 #include "timer.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QValidator>
@@ -439,9 +438,6 @@ void TfmLockPassWord::FormClose(LCloseAction& action)
 
 void TfmLockPassWord::ShowMessage(const char* text)
 {
-    const LApplication* app = LApplication::Instance();
-    const QString title = app != nullptr && !app->Title().isEmpty() ? app->Title() : windowTitle();
-    QMessageBox box(QMessageBox::Information, title, QString::fromLatin1(text), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("msgLock"));
-    box.exec();
+    // In the information window, as every other message of the editor.
+    main_.ShowInformation(QString::fromLatin1(text));
 }

@@ -28,4 +28,6 @@ public:
     // Starts the main window's tmDisconnect (300 ms), which closes an open
     // transport; without one it finds nothing to close.
     virtual void StartDisconnectTimer() = 0;
+    // Shows a message in the information window, modally.
+    virtual void ShowInformation(const QString& text) = 0;
 };

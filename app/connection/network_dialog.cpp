@@ -60,6 +60,7 @@ TfmNetwork::TfmNetwork(TfmMainConnection& main) : main_(main)
     // A dialog border without system buttons, above every other window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kWidth, kHeight);
+    SetCenterOnMainForm(false); // centred on the screen (FormShow)
 
     auto* badge = new SearchBadge(this);
     badge->setGeometry(kMargin + 2, 22, kIconSize, kIconSize);

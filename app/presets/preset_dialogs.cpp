@@ -378,7 +378,7 @@ TfmStoreName::TfmStoreName(TfmMainPresets& main, TfmRecallPreset& recall, TfmSto
     using namespace LDialogLook;
     setObjectName(QStringLiteral("fmStoreName"));
     setFixedSize(kWidth, kHeight);
-    SetCenterOnMainForm(true);
+    SetCenterOnMainForm(false); // ShowOver places it over its list
 
     lblPresetName = new LLabel(QString(), this);
     lblPresetName->setObjectName(QStringLiteral("lblPresetName"));

@@ -46,8 +46,9 @@ LApplication* LApplication::Instance()
 
 void LApplication::SetTitle(const QString& title)
 {
+    // Not the display name: Qt's platform windows append that to every
+    // window's own title, and each window carries its full caption itself.
     title_ = title;
-    setApplicationDisplayName(title);
 }
 
 void LApplication::Adopt(std::unique_ptr<LForm> form, std::function<void()> clearPointer)

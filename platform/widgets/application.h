@@ -49,6 +49,8 @@ public:
     // The running application, or null when the process has none.
     static LApplication* Instance();
 
+    // The application's title (the exception dialog's title). Window titles
+    // do not show it: each window's caption is its own.
     void SetTitle(const QString& title);
     QString Title() const { return title_; }
 

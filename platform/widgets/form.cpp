@@ -2,10 +2,13 @@
 
 #include "application.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QToolTip>
+#include <QWindow>
 #include <QWheelEvent>
 
 QPointer<LForm> LForm::lastActive_;
@@ -67,20 +70,54 @@ bool LForm::Close()
     return close();
 }
 
-void LForm::CenterOnMainForm()
+QWidget* LForm::OpensOver() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this && modal->isVisible())
+        return modal;
+    const LApplication* app = LApplication::Instance();
+    LForm* main = app != nullptr ? app->MainForm() : nullptr;
+    if (main == nullptr || main == this || !main->isVisible())
+        return nullptr;
+    return main;
+}
+
+void LForm::CenterOverOwner()
 {
     const LApplication* app = LApplication::Instance();
-    const LForm* main = app != nullptr ? app->MainForm() : nullptr;
-    if (main == nullptr || main == this || !main->isVisible())
+    if (app != nullptr && app->MainForm() == this)
         return;
-    const QRect outer = main->frameGeometry();
+    QWidget* owner = OpensOver();
+    if (owner == nullptr)
+        return;
     QRect mine = frameGeometry();
-    mine.moveCenter(outer.center());
+    mine.moveCenter(owner->frameGeometry().center());
     move(mine.topLeft());
+    // Kept above the window it opened over, so that a stay-on-top owner
+    // cannot hide it; never when that one is kept above this window.
+    QWindow* window = windowHandle();
+    QWindow* above = owner->windowHandle();
+    if (window == nullptr || above == nullptr)
+        return;
+    for (const QWindow* w = above; w != nullptr; w = w->transientParent())
+        if (w == window)
+            return;
+    window->setTransientParent(above);
 }
 
 bool LForm::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        // A window's hint is its own. Qt hands the tooltip request of a
+        // control without a hint on to its parents, up to the window, which
+        // would show its hint over every control: a control shows none.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (childAt(help->pos()) != nullptr) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::WindowActivate) {
         if (lastActive_ != this) {
             lastActive_ = this;
@@ -104,12 +141,13 @@ void LForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return; // restored from minimised: no new show
-    if (centerOnMainForm_)
-        CenterOnMainForm();
     LGuard([this] {
         if (OnShow)
             OnShow(this);
     });
+    // After OnShow, which may still change the window's size.
+    if (centerOnMainForm_)
+        CenterOverOwner();
 }
 
 void LForm::hideEvent(QHideEvent* event)

@@ -29,6 +29,9 @@
 // (before the show, so the parts show with the window and OnShow finds
 // them), a control is looked up by name (FindControl, LFindNamed), or the
 // window's own accessors and language change call EnsureBuilt().
+//
+// A window's hint (its tooltip) shows only where no control lies: a control
+// shows its own hint or none.
 #pragma once
 
 #include "control.h"
@@ -64,9 +67,15 @@ public:
     bool Close();
     void Hide() { hide(); }
 
-    // Centre the window on the application's main window each time it is
-    // shown from hidden.
+    // Each time it is shown from hidden, a window is centred on the window it
+    // opens over, and kept above it: the application's modal window when
+    // another one is up (a dialog opened from a dialog), else the main
+    // window. This is the default; a window that places itself turns it off.
+    // The main window itself is never moved.
     void SetCenterOnMainForm(bool on) { centerOnMainForm_ = on; }
+    // The window that a window shown now would open over (null when there is
+    // none to centre on).
+    QWidget* OpensOver() const;
 
     template <class T>
     T* FindControl(const QString& name) const
@@ -96,10 +105,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void CenterOnMainForm();
+    void CenterOverOwner();
 
     QEventLoop* modalLoop_ = nullptr;
-    bool centerOnMainForm_ = false;
+    bool centerOnMainForm_ = true;
     std::function<void()> deferredBuild_;
     static QPointer<LForm> lastActive_;
 };

@@ -129,8 +129,7 @@ int main(int argc, char** argv)
 {
     LDiscovery::KeepOnThisMachineUnlessSet();
     LApplication app(argc, argv);
-    LApplyTheme(app);
-    app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+    SetUpApplication(app);
     app.SetExceptionPresenter([](const QString&, const QString& message) {
         std::fprintf(stderr, "exception: %s\n", qPrintable(message));
     });

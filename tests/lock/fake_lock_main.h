@@ -1,6 +1,7 @@
 // A stand-in for the main window as the lock dialogs and the progress window
 // see it: texts from the built-in tables in the chosen language; commands and
-// the start of the disconnect timer recorded in order.
+// the start of the disconnect timer and the messages of the information
+// window recorded in order.
 #pragma once
 
 #include "cmd.h"
@@ -33,7 +34,7 @@ public:
     QString language = QString::fromLatin1(kLanguageEnglish);
 
     std::vector<Sent> sent;
-    QStringList calls; // "send 2f", "disconnect timer", in order
+    QStringList calls; // "send 2f", "disconnect timer", "information <text>", in order
     // Runs after each recorded command, with it.
     std::function<void(const Sent&)> onSend;
 
@@ -46,6 +47,7 @@ public:
     }
     std::uint8_t GetDeviceId() const override { return deviceId; }
     void StartDisconnectTimer() override { calls.append(QStringLiteral("disconnect timer")); }
+    void ShowInformation(const QString& text) override { calls.append(QStringLiteral("information ") + text); }
     QString LookupText(const QString& key) const override
     {
         return LTextTables::BuiltIn().LookupText(language, key);

@@ -484,21 +484,19 @@ TEST(Unlock, WrongPasswordSaysSoAndLetsTheUserTryAgain)
     s.dialog.SetCheckResult(TfmLockPassWord::kWrong);
     s.dialog.tmCheckTimer(s.dialog.tmCheck);
 
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Password Error!!"));
-    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
-    EXPECT_TRUE(boxes.boxes[0].hadOkOnly);
+    // In the editor's information window, not in a stock message box.
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(s.main.calls, (QStringList{"send 2d", "information Password Error!!"}));
     EXPECT_EQ(s.dialog.edName->text(), QStringLiteral("****"));
     EXPECT_EQ(s.dialog.edName->selectedText(), QStringLiteral("****"));
     EXPECT_EQ(s.dialog.focusWidget(), s.dialog.edName);
     EXPECT_TRUE(s.dialog.isVisible());
     EXPECT_FALSE(s.dialog.tmCheck->Enabled());
     EXPECT_FALSE(s.dialog.tmCmd->Enabled());
-    EXPECT_EQ(s.main.calls, QStringList{"send 2d"});
 
     // The next OK submits again and waits afresh.
     s.dialog.btnOK->click();
-    EXPECT_EQ(s.main.calls, (QStringList{"send 2d", "send 2d"}));
+    EXPECT_EQ(s.main.calls, (QStringList{"send 2d", "information Password Error!!", "send 2d"}));
     EXPECT_EQ(s.dialog.CheckResult(), TfmLockPassWord::kAwaiting);
     EXPECT_EQ(s.dialog.PollCount(), 0);
     EXPECT_TRUE(s.dialog.tmCheck->Enabled());
@@ -547,8 +545,9 @@ TEST(Unlock, WithoutAnAnswerTheDialogGivesUpOnThe31stPollAndDisconnects)
             continue;
         }
         EXPECT_EQ(s.dialog.PollCount(), 31);
-        EXPECT_EQ(boxes.Texts(), QStringList{"Check Time Out!"});
-        EXPECT_EQ(s.main.calls, (QStringList{"send 2d", "send 11", "disconnect timer"}));
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_EQ(s.main.calls,
+                  (QStringList{"send 2d", "information Check Time Out!", "send 11", "disconnect timer"}));
         EXPECT_EQ(s.main.sent[1].frame, CM_MCS_CMD(1, code::CM_MCS_DISCONNECT).Serialize());
         EXPECT_TRUE(s.main.sent[1].noCoalesce);
         EXPECT_FALSE(s.dialog.isVisible());
@@ -661,8 +660,8 @@ TEST(Unlock, ModalPromptWithoutAnAnswerTimesOutAfterAbout3100ms)
     dialog.ShowModal();
     const qint64 elapsed = clock.elapsed();
 
-    EXPECT_EQ(boxes.Texts(), QStringList{"Check Time Out!"});
-    EXPECT_EQ(main.calls, (QStringList{"send 2d", "send 11", "disconnect timer"}));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(main.calls, (QStringList{"send 2d", "information Check Time Out!", "send 11", "disconnect timer"}));
     EXPECT_EQ(dialog.PollCount(), 31);
     EXPECT_GE(elapsed, 3050);
     EXPECT_LT(elapsed, 8000);

@@ -10,10 +10,13 @@
 #include "widgets_test_util.h"
 
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 
 #include <stdexcept>
 #include <ostream>
@@ -341,6 +344,99 @@ TEST_F(WidgetTest, ClosingTheMainWindowEndsTheRunOnlyWhenItsHandlerAgrees)
     EXPECT_EQ(requests, 2);
     EXPECT_FALSE(mainForm->isVisible());
     mainForm->OnClose = nullptr;
+}
+
+// A window's hint shows over the window only; a control without a hint of its
+// own shows none (Qt would hand the control's request on to the window).
+TEST_F(WidgetTest, AWindowsHintIsNotShownOverItsControls)
+{
+    LForm form;
+    form.setToolTip(QStringLiteral("Window hint"));
+    form.setGeometry(100, 100, 240, 120);
+    QWidget plain(&form);
+    plain.setGeometry(10, 10, 60, 30);
+    QWidget hinted(&form);
+    hinted.setGeometry(90, 10, 60, 30);
+    hinted.setToolTip(QStringLiteral("Own hint"));
+    QWidget panel(&form);
+    panel.setGeometry(10, 60, 100, 50);
+    QWidget inner(&panel);
+    inner.setGeometry(5, 5, 40, 20);
+    form.Show();
+
+    const struct {
+        QWidget* asked;
+        QPoint at; // in the asked widget
+        const char* shown;
+    } cases[] = {
+        {&plain, {30, 15}, ""},
+        {&inner, {20, 10}, ""},
+        {&hinted, {30, 15}, "Own hint"},
+        {&form, {220, 100}, "Window hint"}, // where no control lies
+    };
+    for (const auto& c : cases) {
+        QToolTip::hideText();
+        ASSERT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }));
+        QHelpEvent request(QEvent::ToolTip, c.at, c.asked->mapToGlobal(c.at));
+        QApplication::sendEvent(c.asked, &request);
+        PumpFor(30);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString::fromLatin1(c.shown))
+            << qPrintable(c.asked->toolTip());
+    }
+    QToolTip::hideText();
+    EXPECT_EQ(form.toolTip(), QStringLiteral("Window hint"));
+}
+
+// Where windows open: centred on the main window, or on the modal window they
+// are opened over, unless they place themselves.
+TEST_F(WidgetTest, WindowsOpenCentredOnTheWindowTheyOpenOver)
+{
+    LApplication* app = LApplication::Instance();
+    LForm* mainForm = app->MainForm();
+    if (mainForm == nullptr)
+        mainForm = app->CreateForm(fmFirst);
+    mainForm->setGeometry(200, 150, 400, 300);
+    mainForm->Show();
+    const QPoint mainCentre = mainForm->frameGeometry().center();
+
+    LForm dialog;
+    dialog.resize(120, 80);
+    dialog.Show();
+    EXPECT_EQ(dialog.frameGeometry().center(), mainCentre);
+    dialog.Hide();
+    dialog.move(0, 0);
+    dialog.Show(); // again on every show
+    EXPECT_EQ(dialog.frameGeometry().center(), mainCentre);
+    dialog.Hide();
+
+    LForm placed;
+    placed.SetCenterOnMainForm(false);
+    placed.setGeometry(700, 520, 200, 100);
+    placed.Show();
+    EXPECT_EQ(placed.geometry().topLeft(), QPoint(700, 520));
+
+    // `placed` modal, `dialog` opened from it.
+    QPoint overModal;
+    QWindow* owner = nullptr;
+    LTimer open(&placed, 1, LTimer::Mode::OneShot);
+    open.OnTimer = [&](LTimer*) {
+        LTimer close(&dialog, 1, LTimer::Mode::OneShot);
+        close.OnTimer = [&](LTimer*) {
+            overModal = dialog.frameGeometry().center();
+            owner = dialog.windowHandle()->transientParent();
+            dialog.Hide();
+        };
+        dialog.OnShow = [&](LForm*) { close.Start(); };
+        dialog.ShowModal();
+        dialog.OnShow = nullptr;
+        placed.Hide();
+    };
+    placed.Hide();
+    open.Start();
+    placed.ShowModal();
+    EXPECT_EQ(overModal, placed.frameGeometry().center());
+    EXPECT_EQ(owner, placed.windowHandle());
+    mainForm->Hide();
 }
 
 // Timers.
