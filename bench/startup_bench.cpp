@@ -7,7 +7,6 @@
 #include "form.h"
 #include "main_window.h"
 #include "startup.h"
-#include "theme.h"
 
 #include <QCoreApplication>
 #include <QWindow>
@@ -22,8 +21,7 @@ int main(int argc, char** argv)
     LDiscovery::KeepOnThisMachineUnlessSet();
     const auto start = std::chrono::steady_clock::now();
     LApplication app(argc, argv);
-    LApplyTheme(app);
-    app.SetTitle(QStringLiteral("QK715 DSP PROCESSOR Editor V1.0"));
+    SetUpApplication(app);
     CreateWindows(app);
     fmMain->tmStartConnect->Stop(); // measure the start, not a device search
     const auto created = std::chrono::steady_clock::now();
