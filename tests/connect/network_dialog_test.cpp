@@ -211,11 +211,14 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     QElapsedTimer clock;
     std::vector<std::pair<QString, qint64>> at;
     rig.main.onConnect = [&](const QString& call) { at.emplace_back(call, clock.elapsed()); };
+    qint64 portNamedAt = -1;
+    rig.main.onPortName = [&](const QString&) { portNamedAt = clock.elapsed(); };
     clock.start();
     rig.dialog.StartSearch();
     ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
     const qint64 end = clock.elapsed();
     ASSERT_EQ(at.size(), 2u);
+    ASSERT_GE(portNamedAt, 0);
     const TfmNetwork::Timing t = rig.dialog.GetTiming();
     // The port's try begins one step after the network's watchdog, which
     // starts with the network's try: before its connect call, whose step may
@@ -224,9 +227,11 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     EXPECT_GE(at[1].second, t.netWatchDogMs);
     const qint64 netTry = at[1].second - at[0].second;
     EXPECT_LT(netTry, t.comWatchDogMs);
-    // ... and the search ends one step after the port's watchdog.
+    // ... and the search ends one step after the port's watchdog, which
+    // starts with the port's try: once the port is named, before its connect
+    // call (a step later, which may fire late too).
+    EXPECT_GE(end - portNamedAt, t.comWatchDogMs);
     const qint64 comTry = end - at[1].second;
-    EXPECT_GE(comTry, t.comWatchDogMs - t.stepMs);
     EXPECT_LT(comTry, t.comWatchDogMs + 800);
 }
 
@@ -235,7 +240,7 @@ TEST(ConnectDialog, ALateWatchdogAfterSuccessOnlyClosesTheClosedDialog)
     ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
     Rig rig;
     TfmNetwork::Timing timing = FastTiming();
-    timing.usbWatchDogMs = 800;
+    timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
     rig.dialog.SetTiming(timing);
     rig.main.hasHid = true;
     rig.main.outcomes = {{"usb", Outcome::Found}};
@@ -258,6 +263,9 @@ TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoes
     Rig rig;
     rig.main.deviceAddress = 0;
     rig.main.outcomes = {{"/dev/ttyS1", Outcome::OpenFail}, {"/dev/ttyS2", Outcome::Found}};
+    TfmNetwork::Timing timing = FastTiming();
+    timing.comWatchDogMs = 1500; // the broken link shows well before it, also on a busy machine
+    rig.dialog.SetTiming(timing);
     rig.dialog.Show();
     rig.dialog.StartSearch();
     ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
