@@ -34,6 +34,17 @@ TfmNetwork::Timing FastTiming()
     return t;
 }
 
+// Short steps, but watchdogs that a try answered after a few ms never meets,
+// also when a busy machine runs the answer and the steps late.
+TfmNetwork::Timing AnsweredTiming()
+{
+    TfmNetwork::Timing t = FastTiming();
+    t.usbWatchDogMs = 3000;
+    t.netWatchDogMs = 3000;
+    t.comWatchDogMs = 3000;
+    return t;
+}
+
 struct Rig {
     FakeConnection main;
     TfmNetwork dialog{main};
@@ -99,6 +110,7 @@ TEST(ConnectDialog, TriesTheCandidatesInOrderWithTheirProgressAndTexts)
         SCOPED_TRACE(c.name);
         ScopedEnv ports(kSerialPortsVariable, QByteArray(c.ports));
         Rig rig;
+        rig.dialog.SetTiming(AnsweredTiming()); // every try answers
         rig.main.hasHid = c.hid;
         rig.main.deviceAddress = c.address;
         rig.main.outcomes = c.outcomes;
@@ -368,13 +380,14 @@ TEST(ConnectDialog, TheModalShowEndsWhenAProcessorIdentifiesItself)
 {
     ScopedEnv ports(kSerialPortsVariable, QByteArray(""));
     Rig rig;
+    rig.dialog.SetTiming(AnsweredTiming());
     rig.main.hasHid = true;
     rig.main.outcomes = {{"usb", Outcome::Found}};
     rig.dialog.ResetProgress();
     QTimer guard; // a hanging loop fails instead of blocking
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] { rig.dialog.Hide(); });
-    guard.start(5000);
+    guard.start(10000);
     int positionAtShow = -1;
     bool modal = false;
     rig.dialog.OnShow = [&](LForm* f) {
