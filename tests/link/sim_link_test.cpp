@@ -125,13 +125,16 @@ TYPED_TEST(SimLinkTest, ABurstOfEditsLeavesTheProcessorWithTheModelsImage)
 
 TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
 {
-    this->Link()->SetTimeout(60);
+    // The resend's answer must come within one timeout: on a busy machine
+    // it was seen to take more than 60 ms over the pseudo-terminal.
+    constexpr int kTimeout = 400;
+    this->Link()->SetTimeout(kTimeout);
     this->Link()->SetRetries(2);
     this->Processor().DropReply(1);
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 10000));
     ASSERT_TRUE(this->Idle());
-    PumpFor(150); // nothing more may follow
+    PumpFor(2 * kTimeout + 100); // nothing more may follow, not even after a timeout
     EXPECT_EQ(this->Processor().CountReceived(code::CM_MCS_CONNECT), 2u);
     EXPECT_EQ(this->owner.FrameCount(), 1u);
     EXPECT_EQ(this->owner.EventCount(), 0u);
