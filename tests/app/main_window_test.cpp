@@ -722,11 +722,16 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
     LUnitControl theirs(nullptr);
     theirs.SetGain(6, 11);
     server.Processor().SetImage(ImageToBytes(theirs.Image()));
+    // Slow answers: the rest of the read takes the processor 400 ms, and
+    // the silence comes mid-read even when this thread is kept waiting
+    // meanwhile on a busy machine.
+    server.Processor().SetReplyDelay(std::chrono::milliseconds(30));
     window->portName = QString::fromStdString(server.StartPty());
     window->ConnectCom();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) >= 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) >= 5; }, 20000));
     server.Processor().SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 10000));
+    ASSERT_LT(server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK), 18u) << "the read was over";
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 20000));
     EXPECT_EQ(window->commProc.get(), nullptr);
     EXPECT_EQ(ImageToBytes(window->unitControl->Image()), before);
     EXPECT_EQ(window->jobStep, JOB_IDLE);
