@@ -49,7 +49,8 @@ TEST_F(ForeignReplyTest, RightAfterTheIdentifyReplyTheTryStaysSuccessful)
     dialog.show();
     dialog.StartSearch();
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_LOCK_STATUS) > 0; }));
-    PumpFor(600);
+    PumpUntil([&] { return dialog.IsDeviceFound(); }, 10000);
+    PumpFor(600); // past the dialog's closing
     EXPECT_TRUE(dialog.IsDeviceFound());
     EXPECT_FALSE(window->online && !window->netProc) << "online with no link";
 
@@ -57,7 +58,7 @@ TEST_F(ForeignReplyTest, RightAfterTheIdentifyReplyTheTryStaysSuccessful)
     dialog.btnExit->click();
     window->rzbMenuLink->click();
     PumpFor(600);
-    EXPECT_TRUE(window->rzbMenuLink->isEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return window->rzbMenuLink->isEnabled(); }, 10000));
 }
 
 // One preset-name reply with another device ID: the transport resends the

@@ -843,11 +843,16 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
     LUnitControl theirs(nullptr);
     theirs.SetGain(6, 11);
     server.Processor().SetImage(ImageToBytes(theirs.Image()));
+    // Slow answers: the rest of the read takes the processor 400 ms, and
+    // the silence comes mid-read even when this thread is kept waiting
+    // meanwhile on a busy machine.
+    server.Processor().SetReplyDelay(std::chrono::milliseconds(30));
     window->portName = QString::fromStdString(server.StartPty());
     window->ConnectCom();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) >= 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK) >= 5; }, 20000));
     server.Processor().SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 10000));
+    ASSERT_LT(server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK), 18u) << "the read was over";
+    ASSERT_TRUE(PumpUntil([&] { return !window->connected && left.shown; }, 20000));
     EXPECT_EQ(window->commProc.get(), nullptr);
     EXPECT_EQ(ImageToBytes(window->unitControl->Image()), before);
     EXPECT_EQ(window->jobStep, JOB_IDLE);
@@ -990,11 +995,15 @@ TEST_F(MainWindowTest, TheOnlineButtonDisconnectsAndEndsTheLinkLater)
     LeftConnectDialog left(*window);
     ConnectOnline(*window, server);
     ASSERT_TRUE(window->online);
+    const auto clicked = std::chrono::steady_clock::now();
     window->rzbMenuLinkClick();
     EXPECT_FALSE(window->rzbMenuLink->isEnabled());
+    EXPECT_NE(window->netProc.get(), nullptr);
+    // The link ends 300 ms later (a timer is never early; a busy machine may
+    // run it late), and the disconnect went out before it.
+    ASSERT_TRUE(PumpUntil([&] { return window->netProc == nullptr; }, 10000));
+    EXPECT_GE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(300));
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }));
-    EXPECT_NE(window->netProc.get(), nullptr); // still open for 300 ms
-    ASSERT_TRUE(PumpUntil([&] { return window->netProc == nullptr; }, 2000));
     EXPECT_FALSE(window->online);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
@@ -1011,7 +1020,7 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     window->show();
     EXPECT_TRUE(window->Close());
     EXPECT_EQ(window->netProc.get(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }));
 }
 
 // Identify texts: accepted only when the first ten characters are the
@@ -1110,7 +1119,9 @@ TEST_F(MainWindowTest, AnEventOfAClosedTransportIsIgnored)
     window->SetLinkTimeout(5);
     window->SetLinkRetries(0);
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the report is posted meanwhile
+    // The report is posted meanwhile (200 timeouts; the transport's thread
+    // may start late on a busy machine).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     window->CloseTransport();
     PumpFor(100);
     EXPECT_TRUE(window->connected); // the report of the closed link changed nothing

@@ -502,14 +502,18 @@ TEST_F(StripsTest, TheLightGoesOutOnceASecondAfterTheFirstClick)
     auto* stripOut3 = Control<LPicture>(QStringLiteral("imGainOut3"));
     EXPECT_EQ(stripA->Picture().cacheKey(), inOrg->Picture().cacheKey());
 
+    EXPECT_EQ(window->tmLight->Interval(), 1000);
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(Block("lbMatrixGainInA"), Qt::LeftButton);
-    QTest::qWait(400);
+    QTest::qWait(500);
+    const auto second = std::chrono::steady_clock::now() - start;
     QTest::mouseClick(Block("lbMatrixGainOut3"), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return !window->tmLight->Enabled(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !window->tmLight->Enabled(); }, 10000));
     const auto after = std::chrono::steady_clock::now() - start;
     EXPECT_GE(after, std::chrono::milliseconds(950));
-    EXPECT_LT(after, std::chrono::milliseconds(1350)); // not restarted by the second click
+    // Not restarted by the second click: out before a second from it (a
+    // busy machine may run the timer late, but not half a second late).
+    EXPECT_LT(after, second + std::chrono::milliseconds(1000));
     EXPECT_EQ(stripOut3->Picture().cacheKey(), outOrg->Picture().cacheKey());
     EXPECT_EQ(stripA->Picture().cacheKey(), inLight->Picture().cacheKey()); // stays lit
 }

@@ -39,6 +39,8 @@ public:
     QStringList calls;
     // Runs inside every Connect... call (to look at the dialog then).
     std::function<void(const QString& kind)> onConnect;
+    // Runs inside every SetPortName call.
+    std::function<void(const QString& name)> onPortName;
 
     QPointer<TfmNetwork> dialog;
 
@@ -60,6 +62,8 @@ public:
     {
         portName = name;
         calls.append(QStringLiteral("port ") + name);
+        if (onPortName)
+            onPortName(name);
     }
 
     quint32 DeviceAddress() const override { return deviceAddress; }

@@ -34,6 +34,17 @@ TfmNetwork::Timing FastTiming()
     return t;
 }
 
+// Short steps, but watchdogs that a try answered after a few ms never meets,
+// also when a busy machine runs the answer and the steps late.
+TfmNetwork::Timing AnsweredTiming()
+{
+    TfmNetwork::Timing t = FastTiming();
+    t.usbWatchDogMs = 3000;
+    t.netWatchDogMs = 3000;
+    t.comWatchDogMs = 3000;
+    return t;
+}
+
 struct Rig {
     FakeConnection main;
     TfmNetwork dialog{main};
@@ -99,6 +110,7 @@ TEST(ConnectDialog, TriesTheCandidatesInOrderWithTheirProgressAndTexts)
         SCOPED_TRACE(c.name);
         ScopedEnv ports(kSerialPortsVariable, QByteArray(c.ports));
         Rig rig;
+        rig.dialog.SetTiming(AnsweredTiming()); // every try answers
         rig.main.hasHid = c.hid;
         rig.main.deviceAddress = c.address;
         rig.main.outcomes = c.outcomes;
@@ -211,11 +223,14 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     QElapsedTimer clock;
     std::vector<std::pair<QString, qint64>> at;
     rig.main.onConnect = [&](const QString& call) { at.emplace_back(call, clock.elapsed()); };
+    qint64 portNamedAt = -1;
+    rig.main.onPortName = [&](const QString&) { portNamedAt = clock.elapsed(); };
     clock.start();
     rig.dialog.StartSearch();
     ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
     const qint64 end = clock.elapsed();
     ASSERT_EQ(at.size(), 2u);
+    ASSERT_GE(portNamedAt, 0);
     const TfmNetwork::Timing t = rig.dialog.GetTiming();
     // The port's try begins one step after the network's watchdog, which
     // starts with the network's try: before its connect call, whose step may
@@ -224,9 +239,11 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     EXPECT_GE(at[1].second, t.netWatchDogMs);
     const qint64 netTry = at[1].second - at[0].second;
     EXPECT_LT(netTry, t.comWatchDogMs);
-    // ... and the search ends one step after the port's watchdog.
+    // ... and the search ends one step after the port's watchdog, which
+    // starts with the port's try: once the port is named, before its connect
+    // call (a step later, which may fire late too).
+    EXPECT_GE(end - portNamedAt, t.comWatchDogMs);
     const qint64 comTry = end - at[1].second;
-    EXPECT_GE(comTry, t.comWatchDogMs - t.stepMs);
     EXPECT_LT(comTry, t.comWatchDogMs + 800);
 }
 
@@ -235,7 +252,7 @@ TEST(ConnectDialog, ALateWatchdogAfterSuccessOnlyClosesTheClosedDialog)
     ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
     Rig rig;
     TfmNetwork::Timing timing = FastTiming();
-    timing.usbWatchDogMs = 800;
+    timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
     rig.dialog.SetTiming(timing);
     rig.main.hasHid = true;
     rig.main.outcomes = {{"usb", Outcome::Found}};
@@ -258,6 +275,9 @@ TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoes
     Rig rig;
     rig.main.deviceAddress = 0;
     rig.main.outcomes = {{"/dev/ttyS1", Outcome::OpenFail}, {"/dev/ttyS2", Outcome::Found}};
+    TfmNetwork::Timing timing = FastTiming();
+    timing.comWatchDogMs = 1500; // the broken link shows well before it, also on a busy machine
+    rig.dialog.SetTiming(timing);
     rig.dialog.Show();
     rig.dialog.StartSearch();
     ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
@@ -360,13 +380,14 @@ TEST(ConnectDialog, TheModalShowEndsWhenAProcessorIdentifiesItself)
 {
     ScopedEnv ports(kSerialPortsVariable, QByteArray(""));
     Rig rig;
+    rig.dialog.SetTiming(AnsweredTiming());
     rig.main.hasHid = true;
     rig.main.outcomes = {{"usb", Outcome::Found}};
     rig.dialog.ResetProgress();
     QTimer guard; // a hanging loop fails instead of blocking
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] { rig.dialog.Hide(); });
-    guard.start(5000);
+    guard.start(10000);
     int positionAtShow = -1;
     bool modal = false;
     rig.dialog.OnShow = [&](LForm* f) {

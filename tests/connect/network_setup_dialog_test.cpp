@@ -193,7 +193,7 @@ TEST(NetworkSetup, TypingInTheFieldsCorrectsWhenTheFocusMovesOnAndOnEnter)
     // A click into a field selects all of it.
     rig.setup.edIp4->setText(QStringLiteral("123"));
     QTest::mouseClick(rig.setup.edIp4, Qt::LeftButton, {}, QPoint(6, rig.setup.edIp4->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.setup.edIp4->selectedText() == QStringLiteral("123"); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.setup.edIp4->selectedText() == QStringLiteral("123"); }, 5000));
 }
 
 TEST(NetworkSetup, SetAppliesTheIdAndTheAddress)

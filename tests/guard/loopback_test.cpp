@@ -90,7 +90,7 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
     ASSERT_NE(tcpPort, 0);
 
     guard::RecordFile record;
-    guard::EditorScript script(15000);
+    guard::EditorScript script(45000); // patience for a busy machine, below the test's own timeout
     QString linkPort;
     bool onlineOverExpectedLink = false;
     script

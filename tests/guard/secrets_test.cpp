@@ -172,7 +172,7 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
     std::string failure;
     {
         guard::Capture capture;
-        guard::EditorScript script(20000);
+        guard::EditorScript script(45000); // patience for a busy machine, below the test's own timeout
         script
             .WaitFor("the windows are made",
                      [&] {

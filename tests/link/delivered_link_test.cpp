@@ -180,7 +180,7 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
     this->link->SetRetries(3);
     const LBytes frame = CM_MCS_CMD(7, code::CM_MCS_CONNECT).Serialize();
     this->link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 6000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 15000));
     const auto writes = this->owner.Writes();
     const auto events = this->owner.Events();
     ASSERT_EQ(writes.size(), 4u); // written, then three resends
@@ -188,10 +188,20 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
         EXPECT_EQ(w.bytes, frame);
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, 7);
-    // Three resends, four silent timeouts, the report at the fifth: eight
-    // timeouts.
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - writes[0].at).count();
-    EXPECT_EQ(WholeTimeouts(ms, 300), 8) << ms << " ms";
+    // A resend at each of the first three timeouts, then four silent
+    // timeouts and the report at the fifth. Each stretch is counted on its
+    // own, so that a busy machine's lateness does not add up over all eight;
+    // a timeout never ends early, so the whole is at least eight.
+    auto msBetween = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    for (std::size_t i = 1; i < writes.size(); ++i) {
+        const auto ms = msBetween(writes[i - 1].at, writes[i].at);
+        EXPECT_EQ(WholeTimeouts(ms, 300), 1) << "resend " << i << " after " << ms << " ms";
+    }
+    const auto tail = msBetween(writes.back().at, events[0].at);
+    EXPECT_EQ(WholeTimeouts(tail, 300), 5) << "report " << tail << " ms after the last resend";
+    EXPECT_GE(msBetween(writes[0].at, events[0].at), 8 * 300);
 }
 
 TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)
@@ -201,6 +211,7 @@ TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)
     this->link->SetRetries(2);
     AckPeer peer(this->owner, this->link.get());
     this->link->Send(Gain(4, 100), true);
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 5000));
     PumpFor(500); // more than the resends and silent timeouts together
     EXPECT_EQ(this->owner.WriteCount(), 1u);
     EXPECT_EQ(this->owner.EventCount(), 0u);
@@ -253,9 +264,13 @@ TYPED_TEST(DeliveredLinkTest, SendsRestartTheHeartbeat)
 {
     this->OpenLink();
     AckPeer peer(this->owner, this->link.get());
-    this->link->SetHeartbeatInterval(100);
+    // Sends 30 ms apart for three heartbeat intervals: without the restart
+    // heartbeats would go out, and a busy machine can stretch one pause
+    // tenfold before the heartbeat is due.
+    this->link->SetHeartbeatInterval(300);
     this->link->SetHeartbeatPaused(false);
-    for (int i = 0; i < 10; ++i) {
+    const auto until = Clock::now() + std::chrono::milliseconds(900);
+    while (Clock::now() < until) {
         this->link->Send(Level(), false);
         PumpFor(30);
     }
@@ -371,7 +386,9 @@ TYPED_TEST(DeliveredLinkTest, EventsOfAClosedTransportAreDropped)
         l->SetRetries(0);
         l->Send(Gain(4, 1), true);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Long enough for both reports to be posted, also when the links'
+    // threads run late on a busy machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     this->link->Close();
     ASSERT_TRUE(PumpUntil([&] { return controlOwner.EventCount() > 0; }, 2000));
     PumpFor(50);
@@ -562,14 +579,20 @@ TYPED_TEST(DeliveredLinkTest, AForeignReplyDoesNotAnswerTheFrame)
     ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
     PumpFor(100);
     EXPECT_TRUE(this->link->IsBusy());
-    EXPECT_EQ(this->owner.WriteCount(), 1u);
+    // The queue waits: only `a` went out (a busy machine may have let its
+    // timeout pass meanwhile, so it may have been resent already).
+    for (const auto& w : this->owner.Writes())
+        EXPECT_EQ(w.bytes, a);
 
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() >= 2; }, 5000));
     EXPECT_EQ(this->owner.Writes()[1].bytes, a); // resent after the timeout
     const LBytes good = ReplyFrame(1, code::CM_MCS_ACK);
     this->link->FeedReceived(good.data(), good.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3; }, 2000));
-    EXPECT_EQ(this->owner.Writes()[2].bytes, b); // the right answer releases the queue
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.Writes().back().bytes == b; }, 5000));
+    const auto writes = this->owner.Writes();
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i)
+        EXPECT_EQ(writes[i].bytes, a) << i;
+    EXPECT_EQ(writes.back().bytes, b); // the right answer releases the queue
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
 

@@ -141,15 +141,20 @@ TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
     const LBytes frame = CM_MCS_CMD(9, code::CM_MCS_CONNECT).Serialize();
     const auto start = Clock::now();
     link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 10000));
     const auto events = owner.Events();
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, 9);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - start).count();
     // Written, two resends, the report at the next timeout: three timeouts
-    // (no silent ones on a serial port, each would add 300 ms).
+    // (no silent ones on a serial port, each would add 300 ms). A timeout
+    // never ends early.
     EXPECT_EQ(WholeTimeouts(ms, 300), 3) << ms << " ms";
-    PumpFor(30);
+    EXPECT_GE(ms, 3 * 300);
+    // The peer reads on a thread of its own; a fourth write would show
+    // meanwhile.
+    PumpUntil([&] { return peer.Frames().size() >= 3; }, 5000);
+    PumpFor(100);
     const auto frames = peer.Frames();
     ASSERT_EQ(frames.size(), 3u); // written three times
     for (const auto& f : frames)

@@ -125,13 +125,16 @@ TYPED_TEST(SimLinkTest, ABurstOfEditsLeavesTheProcessorWithTheModelsImage)
 
 TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
 {
-    this->Link()->SetTimeout(60);
+    // The resend's answer must come within one timeout: on a busy machine
+    // it was seen to take more than 60 ms over the pseudo-terminal.
+    constexpr int kTimeout = 400;
+    this->Link()->SetTimeout(kTimeout);
     this->Link()->SetRetries(2);
     this->Processor().DropReply(1);
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 10000));
     ASSERT_TRUE(this->Idle());
-    PumpFor(150); // nothing more may follow
+    PumpFor(2 * kTimeout + 100); // nothing more may follow, not even after a timeout
     EXPECT_EQ(this->Processor().CountReceived(code::CM_MCS_CONNECT), 2u);
     EXPECT_EQ(this->owner.FrameCount(), 1u);
     EXPECT_EQ(this->owner.EventCount(), 0u);
@@ -168,12 +171,33 @@ TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
     this->Link()->SetRetries(kRetries);
     const auto sent = Clock::now();
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 15000));
     const auto events = this->owner.Events();
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, kId);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - sent).count();
-    EXPECT_EQ(WholeTimeouts(elapsed, kTimeout), kRetries + 1 + TypeParam::kSilentTimeouts) << elapsed << " ms";
+    auto msBetween = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    // A timeout never ends early: the whole is at least all of them.
+    const int timeouts = kRetries + 1 + TypeParam::kSilentTimeouts;
+    const auto elapsed = msBetween(sent, events[0].at);
+    EXPECT_GE(elapsed, timeouts * kTimeout);
+    // Where the writes pass the owner (USB, the network), each stretch
+    // between them is counted on its own, so that a busy machine's lateness
+    // does not add up over all the timeouts.
+    const auto writes = this->owner.Writes();
+    if (writes.empty()) {
+        EXPECT_EQ(WholeTimeouts(elapsed, kTimeout), timeouts) << elapsed << " ms";
+    } else {
+        ASSERT_EQ(writes.size(), std::size_t(kRetries + 1));
+        for (std::size_t i = 1; i < writes.size(); ++i) {
+            const auto ms = msBetween(writes[i - 1].at, writes[i].at);
+            EXPECT_EQ(WholeTimeouts(ms, kTimeout), 1) << "resend " << i << " after " << ms << " ms";
+        }
+        const auto tail = msBetween(writes.back().at, events[0].at);
+        EXPECT_EQ(WholeTimeouts(tail, kTimeout), 1 + TypeParam::kSilentTimeouts)
+            << "report " << tail << " ms after the last write";
+    }
     EXPECT_EQ(this->Processor().Received().size(), std::size_t(kRetries + 1));
 }
 

@@ -72,7 +72,7 @@ TEST(CallQueue, CallsPostedDuringANestedLoopRunInsideIt)
             order.push_back(2);
             nested.quit();
         }); });
-        QTimer::singleShot(3000, &nested, &QEventLoop::quit); // guard
+        QTimer::singleShot(10000, &nested, &QEventLoop::quit); // guard, patient with a busy machine
         nested.exec();
         poster.join();
         order.push_back(3);

@@ -451,7 +451,8 @@ TEST_F(WidgetTest, OneShotTimerIsDisabledWhenItsHandlerRunsAndMayStartAgain)
             t->Start();
     };
     timer.Start();
-    PumpFor(150);
+    PumpUntil([&] { return enabledInHandler.size() == 2; });
+    PumpFor(50); // a third firing would show meanwhile
     EXPECT_EQ(enabledInHandler, (std::vector<bool>{false, false}));
     EXPECT_FALSE(timer.Enabled());
 }
@@ -465,7 +466,8 @@ TEST_F(WidgetTest, RepeatingTimerFiresUntilStoppedAndNotWithAZeroInterval)
             t->Stop();
     };
     timer.Start();
-    PumpFor(200);
+    PumpUntil([&] { return fired >= 4; });
+    PumpFor(50); // ten more periods: a firing after the stop would show
     EXPECT_EQ(fired, 4);
 
     LTimer idle(nullptr, 0);
@@ -494,24 +496,33 @@ class TimerRestart : public WidgetTest, public ::testing::WithParamInterface<Res
 TEST_P(TimerRestart, EnablingARunningTimerNeitherRestartsNorAddsAFiring)
 {
     const RestartCase& c = GetParam();
-    LTimer timer(nullptr, 400, LTimer::Mode::OneShot);
+    // The timer never fires early, but a busy machine may run it late: the
+    // restart comes half an interval in, and is timed where it happens.
+    constexpr qint64 kInterval = 800;
+    LTimer timer(nullptr, int(kInterval), LTimer::Mode::OneShot);
     QElapsedTimer clock;
     std::vector<qint64> firings;
+    qint64 restartAt = -1;
     timer.OnTimer = [&](LTimer*) { firings.push_back(clock.elapsed()); };
     clock.start();
     timer.Start();
-    QTimer::singleShot(200, [&] {
+    QTimer::singleShot(int(kInterval / 2), [&] {
+        restartAt = clock.elapsed();
         if (c.stopFirst)
             timer.Stop();
         timer.Start();
     });
-    PumpFor(1000);
+    ASSERT_TRUE(PumpUntil([&] { return !firings.empty(); }, 10000));
+    ASSERT_GE(restartAt, 0) << "the restart came after the firing";
+    // Until a restarted timer would have fired, and a little more.
+    PumpUntil([&] { return clock.elapsed() > restartAt + kInterval + 200; }, 10000);
     ASSERT_EQ(firings.size(), 1u);
-    // Not restarted: due at 400 ms; restarted at 200 ms: due at 600 ms.
+    // Not restarted: due an interval after the start, well before an
+    // interval after the restart; restarted: not before that.
     if (c.firesBeforeRestartDue)
-        EXPECT_LT(firings[0], 560);
+        EXPECT_LT(firings[0], restartAt + kInterval);
     else
-        EXPECT_GE(firings[0], 590);
+        EXPECT_GE(firings[0], restartAt + kInterval - 5); // whole ms on both clocks
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimerRestart,

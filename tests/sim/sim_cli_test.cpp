@@ -64,7 +64,7 @@ public:
 
     // Reads output until a whole line starts with `prefix`; returns the rest
     // of that line, or nothing when the time is up.
-    std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout = 2000ms)
+    std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout = 10000ms)
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
         for (;;) {
@@ -94,7 +94,7 @@ public:
         if (sig)
             ::kill(pid_, sig);
         int status = 0;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1000; ++i) { // ten seconds' patience
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 ReadToEnd();
@@ -187,7 +187,7 @@ TEST(SimCli, ServesOnLoopbackAndStopsOnSignals)
         const LSimBytes request = SimCommand(9, op::kReadCurrentBlock, {2});
         ASSERT_EQ(::write(sock, request.data(), request.size()), static_cast<ssize_t>(request.size()));
         test::LFrameReader reader(sock);
-        const std::optional<LSimFrame> block = reader.Next(2000ms);
+        const std::optional<LSimFrame> block = reader.Next(10000ms);
         ::close(sock);
         ASSERT_TRUE(block);
         EXPECT_EQ(block->a, 9);

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::LFrameReader;
 
-constexpr auto kWait = 1000ms; // for what must come
+constexpr auto kWait = 5000ms; // for what must come (patience for a busy machine)
 constexpr auto kQuiet = 120ms; // for what must not
 
 // An fd closed when the test ends.
@@ -214,6 +214,7 @@ TEST(SimServerTcp, SilentProcessorLogsWhatArrives)
     Fd client(ConnectTcp(port));
     LFrameReader reader(client.get());
     Write(client.get(), SimCommand(1, op::kConnect));
+    EXPECT_TRUE(WaitUntil([&] { return !server.Processor().Received().empty(); }));
     EXPECT_FALSE(reader.Next(kQuiet));
     EXPECT_FALSE(reader.Closed());
     ASSERT_EQ(server.Processor().Received().size(), 1u);
@@ -379,10 +380,10 @@ TEST(SimServerUdp, AnswersTheDiscoveryDatagramOnLoopback)
     sockaddr_in to = local;
     to.sin_port = htons(port);
     auto receiveTimeout = [&](std::chrono::milliseconds ms) {
-        timeval tv{0, static_cast<suseconds_t>(ms.count() * 1000)};
+        timeval tv{static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>(ms.count() % 1000 * 1000)};
         ::setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     };
-    receiveTimeout(900ms);
+    receiveTimeout(kWait);
 
     auto send = [&](const std::string& text, std::size_t size) {
         ::sendto(sock.get(), text.c_str(), size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);

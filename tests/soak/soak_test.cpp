@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -52,7 +53,22 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
     return ok ? value : fallback;
 }
 
-// The UI thread is held 150 ms, asleep (a wait) or on a processor (work).
+// The processor time the calling thread has used so far.
+std::chrono::nanoseconds ThreadCpuTime()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The UI thread is held asleep (a wait) or on a processor (work). The hold is
+// twice the bound the probe must report: the probe's call may leave late into
+// it (its sender thread can wait for a processor on a busy machine), and work
+// is counted in the thread's own processor time, which is what the probe
+// charges (the wall clock of a busy machine also holds the run-queue waits
+// the probe takes off).
+constexpr auto kHold = std::chrono::milliseconds(300);
+
 struct HoldCase {
     const char* name;
     bool asleep;
@@ -68,18 +84,18 @@ TEST_P(SoakProbeHold, ChargesTheLongestGapToTheStepThatCausedIt)
     Pump(60ms);
     probe.SetWhere("busy");
     if (GetParam().asleep) {
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(kHold);
     } else {
-        const auto until = std::chrono::steady_clock::now() + 150ms;
+        const auto until = ThreadCpuTime() + kHold;
         volatile std::uint64_t spins = 0;
-        while (std::chrono::steady_clock::now() < until)
+        while (ThreadCpuTime() < until)
             spins = spins + 1;
     }
     Pump(30ms);
     probe.SetWhere("quiet again");
     Pump(60ms);
     probe.Stop();
-    EXPECT_GE(probe.MaxGapMs(), 140.0); // the call may have left a few ms into the hold
+    EXPECT_GE(probe.MaxGapMs(), 140.0);
     EXPECT_LT(probe.MaxGapMs(), 1000.0);
     EXPECT_EQ(probe.MaxGapWhere(), "busy");
     // Only the sleep is time blocked; work is not (a busy machine may keep
@@ -101,7 +117,9 @@ TEST(SoakProbe, APausedSpanIsNotCounted)
     probe.Start();
     Pump(30ms);
     probe.Pause();
-    std::this_thread::sleep_for(120ms);
+    // Long enough that a call is posted during it however late the probe's
+    // sender thread wakes, and that counting it would pass the bound.
+    std::this_thread::sleep_for(400ms);
     probe.Resume();
     Pump(30ms);
     probe.Stop();
@@ -120,7 +138,12 @@ TEST(SoakWatchdog, NamesTheStepThatRanPastItsLimit)
             message = m;
         });
         watchdog.BeginStep("session 3 upload", 100ms);
-        Pump(400ms); // the UI thread turns, but the step does not end
+        // The UI thread turns, but the step does not end. The watchdog's
+        // thread looks every 50 ms; how long it takes to be scheduled on a
+        // busy machine is this wait's patience, far below the frozen limit.
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (!watchdog.Fired() && std::chrono::steady_clock::now() < until)
+            Pump(10ms);
         EXPECT_TRUE(watchdog.Fired());
     }
     probe.Stop();
@@ -135,14 +158,17 @@ TEST(SoakWatchdog, NoticesAUiThreadThatStopsTurning)
     std::string message;
     std::mutex mutex;
     {
-        soak::LHangWatchdog watchdog(probe, 150ms, [&](const std::string& m) {
+        // A turning loop on a busy machine can go tens of ms without a
+        // call; a block several times the limit leaves the watchdog's
+        // thread (itself scheduled late there) ample time to see it.
+        soak::LHangWatchdog watchdog(probe, 400ms, [&](const std::string& m) {
             std::lock_guard lock(mutex);
             message = m;
         });
-        watchdog.BeginStep("session 0 store", 10s);
-        Pump(100ms);
+        watchdog.BeginStep("session 0 store", 30s);
+        Pump(300ms);
         EXPECT_FALSE(watchdog.Fired());
-        std::this_thread::sleep_for(500ms); // blocked, as a deadlock would
+        std::this_thread::sleep_for(2000ms); // blocked, as a deadlock would
         Pump(50ms);
         EXPECT_TRUE(watchdog.Fired());
     }
