@@ -64,6 +64,16 @@ inline std::unique_ptr<TfmMain> NewOfflineWindow(LFakeHidBus& bus)
     return window;
 }
 
+// The same with the window lists emptied first, and without asking where an
+// upload goes.
+inline std::unique_ptr<TfmMain> MakeMainWindow(LFakeHidBus& bus)
+{
+    LWindowLists::Get().Clear();
+    auto window = NewOfflineWindow(bus);
+    window->askForUploadFile = false;
+    return window;
+}
+
 // Connects over TCP to the simulator and waits until the synchronisation
 // has ended (its closing keep-alive reached the processor).
 inline void ConnectOnline(TfmMain& window, sim::LSimServer& server)

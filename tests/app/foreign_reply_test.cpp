@@ -13,12 +13,7 @@ protected:
     void SetUp() override
     {
         qputenv("QK715_SERIAL_PORTS", QByteArray());
-        LWindowLists::Get().Clear();
-        window = std::make_unique<TfmMain>(&bus);
-        fmMain = window.get();
-        window->FormCreate();
-        window->tmStartConnect->Stop();
-        window->askForUploadFile = false;
+        window = MakeMainWindow(bus);
         window->deviceIp = 0x0100007Fu;
         window->devicePort = server.StartTcp(0);
     }

@@ -66,12 +66,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LWindowLists::Get().Clear();
-        window = std::make_unique<TfmMain>(&bus);
-        fmMain = window.get();
-        window->FormCreate();
-        window->tmStartConnect->Stop(); // no connect dialog in these tests
-        window->askForUploadFile = false;
+        window = MakeMainWindow(bus);
     }
     void TearDown() override
     {

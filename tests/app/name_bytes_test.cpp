@@ -45,12 +45,7 @@ class NameBytesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LWindowLists::Get().Clear();
-        window = std::make_unique<TfmMain>(&bus);
-        fmMain = window.get();
-        window->FormCreate();
-        window->tmStartConnect->Stop();
-        window->askForUploadFile = false;
+        window = MakeMainWindow(bus);
         recall = std::make_unique<TfmRecallPreset>(*window);
         store = std::make_unique<TfmStorePreset>(*window);
         storeName = std::make_unique<TfmStoreName>(*window, *recall, *store);
