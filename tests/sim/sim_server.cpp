@@ -254,6 +254,7 @@ void LSimServer::ResumePty()
 {
     std::lock_guard lock(mutex_);
     ptyHungUp_ = false;
+    ++ptyResumes_;
 }
 
 bool LSimServer::PtyHungUp() const
@@ -350,7 +351,8 @@ void LSimServer::Stop()
     stop_ = false;
 }
 
-void LSimServer::Schedule(Target target, const std::vector<LSimWrite>& writes, Clock::time_point arrived)
+void LSimServer::Schedule(Target target, const std::vector<LSimWrite>& writes, Clock::time_point arrived,
+                           std::uint64_t ptyResumes)
 {
     if (writes.empty())
         return;
@@ -363,7 +365,7 @@ void LSimServer::Schedule(Target target, const std::vector<LSimWrite>& writes, C
             if (due < last)
                 due = last;
             last = due;
-            queue_.emplace(due, Pending{target, w.bytes, w.close, {}});
+            queue_.emplace(due, Pending{target, w.bytes, w.close, {}, ptyResumes});
         }
     }
     Wake();
@@ -424,8 +426,9 @@ void LSimServer::Execute(std::vector<Pending>& due)
                     break;
                 fd = ptyMaster_;
                 // A serial line cannot be closed from the far end: the
-                // processor just stops answering (until ResumePty).
-                if (p.close)
+                // processor just stops answering (until ResumePty). A
+                // hang-up planned before the last ResumePty is called off.
+                if (p.close && p.ptyResumes == ptyResumes_)
                     ptyHungUp_ = true;
             }
             if (fd >= 0 && !p.bytes.empty())
@@ -568,12 +571,15 @@ void LSimServer::Run()
             if (fds[ptyAt].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::read(ptyFd, buf, sizeof buf);
                 bool hungUp = false;
+                std::uint64_t resumes = 0;
                 {
                     std::lock_guard lock(mutex_);
                     hungUp = ptyHungUp_;
+                    resumes = ptyResumes_; // before the processor counts the reply
                 }
                 if (n > 0 && !hungUp)
-                    Schedule({Kind::Pty, 0}, processor_.Receive(ptyLink_, buf, static_cast<std::size_t>(n)), now);
+                    Schedule({Kind::Pty, 0}, processor_.Receive(ptyLink_, buf, static_cast<std::size_t>(n)), now,
+                             resumes);
             }
 
             // Only the clients that were polled: one accepted just now is

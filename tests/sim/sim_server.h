@@ -74,7 +74,9 @@ public:
     // keeps accepting), makes the pty ignore everything until ResumePty, and
     // unplugs the HID device a moment (50 ms) after the reply, which it
     // answers nothing more in between; ReplugHid plugs it in again under a
-    // new path, which is returned.
+    // new path, which is returned. ResumePty also calls off a hang-up still
+    // on its way (its reply delayed, or queued behind delayed ones): the line
+    // answers from then on, whatever was planned before.
     void ResumePty();
     std::string ReplugHid();
     // Drops every TCP client now (the listener stays).
@@ -99,6 +101,7 @@ private:
         LSimBytes bytes;
         bool close = false;
         std::string path; // HidUnplug: the device to unplug
+        std::uint64_t ptyResumes = 0; // Pty: ptyResumes_ when it was planned
     };
     struct Client;
     using Clock = std::chrono::steady_clock;
@@ -108,7 +111,10 @@ private:
     void EnsureThread();
     void Wake();
     void Run();
-    void Schedule(Target target, const std::vector<LSimWrite>& writes, Clock::time_point arrived);
+    // `ptyResumes`: for the pty, ptyResumes_ read before the processor
+    // planned the writes (a ResumePty in between calls their hang-up off).
+    void Schedule(Target target, const std::vector<LSimWrite>& writes, Clock::time_point arrived,
+                  std::uint64_t ptyResumes = 0);
     void Execute(std::vector<Pending>& due);
     void OnHidReport(std::uint64_t generation, const std::uint8_t* report, std::size_t length);
     std::string PlugHidLocked();
@@ -130,6 +136,7 @@ private:
     int ptySlaveHold_ = -1; // keeps the slave side open so the master never hangs up
     std::string ptyPath_;
     bool ptyHungUp_ = false;
+    std::uint64_t ptyResumes_ = 0; // ResumePty calls: a hang-up planned before one is void
 
     LFakeHidBus* hidBus_ = nullptr;
     std::string hidPath_;

@@ -276,6 +276,30 @@ TEST(SimServerPty, CloseFaultSilencesTheLineUntilResumed)
     EXPECT_FALSE(server.PtyHungUp());
 }
 
+TEST(SimServerPty, ResumeCallsOffAHangUpStillOnItsWay)
+{
+    LSimServer server;
+    Fd serial(OpenPty(server.StartPty()));
+    LFrameReader reader(serial.get());
+    // The reply that ends the line is held back long enough that the resume
+    // surely comes first (checked below).
+    server.Processor().SetReplyDelay(2000ms);
+    server.Processor().CloseAfterReply(1);
+
+    Write(serial.get(), SimCommand(1, op::kConnect));
+    ASSERT_TRUE(WaitUntil([&] { return server.Processor().ReplyCount() == 1; }));
+    ASSERT_FALSE(server.PtyHungUp()); // the hang-up is still queued
+    server.ResumePty();
+    EXPECT_TRUE(reader.Next(kWait)); // the delayed reply still goes out
+    server.Processor().SetReplyDelay(0ms);
+
+    // The line answers: the hang-up planned before the resume did not happen.
+    Write(serial.get(), SimCommand(1, op::kConnect));
+    EXPECT_TRUE(reader.Next(kWait));
+    EXPECT_FALSE(server.PtyHungUp());
+    EXPECT_EQ(server.Processor().ReplyCount(), 2u);
+}
+
 // ---- HID -------------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> Report(const LSimBytes& frame, std::size_t length)
