@@ -262,7 +262,10 @@ void LSoakFaults::LinkGone()
 {
     if (longSilence_)
         EndEpisode(LFault::Silence, Clock::now(), true);
-    if (serial_ && server_.PtyHungUp())
+    // Also when the line has not hung up yet: the close fault's reply may
+    // still be on its way (delayed), and its hang-up would then silence the
+    // line for good after the cut was over.
+    if (serial_)
         server_.ResumePty();
     linkCut_ = false;
     tcpClosed_ = false;
@@ -279,8 +282,7 @@ void LSoakFaults::StopAll()
             EndEpisode(static_cast<LFault>(k), now, true);
     pending_ = {};
     server_.Processor().ClearFaults();
-    if (server_.PtyHungUp())
-        server_.ResumePty();
+    server_.ResumePty(); // a hang-up still on its way included
     if (harnessCut_) {
         server_.Processor().SetSilent(true); // the cable stays pulled
         return;

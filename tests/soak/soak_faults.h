@@ -57,7 +57,8 @@ public:
     // The cut is a TCP connection that the processor closed: the editor
     // learns of it from the connection's end, not from missing replies.
     bool CutIsClosedConnection() const { return linkCut_ && tcpClosed_; }
-    // The editor has given its link up: the processor answers again.
+    // The editor has given its link up: the processor answers again (a
+    // hang-up of the pty still on its way is called off).
     void LinkGone();
     // Cuts the link as a pulled cable would (the processor falls silent
     // until the editor gives the link up, StopAll or not); not counted as a

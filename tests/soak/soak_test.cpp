@@ -8,6 +8,7 @@
 // wait (2 s here, 100 ms in scripts/soak) and QK715_SOAK_UI_BUSY_LIMIT_MS the
 // longest it may go without turning its event loop at all (2 s here, 500 ms
 // in scripts/soak).
+#include "soak_faults.h"
 #include "soak_probe.h"
 #include "soak_runner.h"
 
@@ -15,6 +16,7 @@
 #include "hid_controller.h"
 #include "main_window.h"
 #include "sim_server.h"
+#include "sim_test_util.h"
 #include "startup.h"
 #include "window_lists.h"
 
@@ -29,6 +31,10 @@
 #include <ctime>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +182,63 @@ TEST(SoakWatchdog, NoticesAUiThreadThatStopsTurning)
     EXPECT_NE(message.find("not turned its event loop"), std::string::npos) << message;
     EXPECT_NE(message.find("session 0 store"), std::string::npos) << message;
 }
+
+// A serial session's close fault hangs the pty up with its reply; a delay
+// fault can hold that reply back past the moment the editor has given the
+// link up (a restart after a download, a try of the search that timed out).
+// The end of the cut, and the end of all faults, must call that hang-up off:
+// otherwise the line stays silent for good and no search finds the
+// processor again.
+class SoakFaultsPtyHangUp : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SoakFaultsPtyHangUp, TheLineAnswersAfterTheCutEvenWhenTheHangUpWasOnItsWay)
+{
+    const bool stopAll = GetParam();
+    sim::LSimServer server;
+    const std::string path = server.StartPty();
+    ASSERT_FALSE(path.empty());
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    ::tcgetattr(fd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    sim::test::LFrameReader reader(fd);
+    auto ask = [&] {
+        const sim::LSimBytes frame = sim::SimCommand(1, sim::op::kConnect);
+        EXPECT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    };
+
+    soak::LSoakFaults faults(server);
+    faults.Begin(1, true, 20); // serial; no fault starts by itself (not enabled)
+    // The close fault's reply, held back long enough that the cut surely
+    // ends first (checked below).
+    server.Processor().SetReplyDelay(2000ms);
+    server.Processor().CloseAfterReply(1);
+    ask();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (server.Processor().ReplyCount() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(server.Processor().ReplyCount(), 1u);
+    ASSERT_FALSE(server.PtyHungUp()); // the hang-up is still queued
+    if (stopAll)
+        faults.StopAll();
+    else
+        faults.LinkGone();
+    EXPECT_TRUE(reader.Next(5000ms)); // the delayed reply itself
+    server.Processor().SetReplyDelay(0ms);
+
+    ask();
+    EXPECT_TRUE(reader.Next(5000ms)) << "the pty hung up after the cut had ended";
+    EXPECT_FALSE(server.PtyHungUp());
+    ::close(fd);
+    server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SoakFaultsPtyHangUp, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "StopAll" : "LinkGone");
+                         });
 
 // The soak itself: every window of the application, one simulated processor
 // on TCP and a pseudo-terminal, scripted sessions under random faults.
