@@ -351,7 +351,9 @@ void LSoakRunner::AnswerDialogs(Clock::time_point now)
         fmNetwork->btnOK->click();
     } else {
         if (wantOnline_)
-            Fail("40 searches did not find the processor");
+            Fail(std::string("40 searches did not find the processor (") + (serial_ ? "serial" : "TCP") + ", pty " +
+                 (server_.PtyHungUp() ? "hung up" : "answering") + ", link cut " +
+                 (faults_.LinkCut() ? "yes" : "no") + "; " + JobState() + ")");
         fmNetwork->btnExit->click();
     }
 }
