@@ -70,6 +70,10 @@ public:
     }
 
     LForm* MainForm() const { return mainForm_; }
+    // The next window created becomes the main window, as at the start of a
+    // run (for tests that run the start-up again in one process; the
+    // windows made before stay owned).
+    void StartAgain() { mainForm_ = nullptr; }
 
     // Shows the main window and runs the message loop until it has closed.
     int Run();

@@ -49,6 +49,7 @@ inline void CreateApplicationWindows(LFakeHidBus& bus)
 {
     LWindowLists::Get().Clear();
     fmMain = nullptr;
+    LApplication::Instance()->StartAgain();
     CreateWindows(*LApplication::Instance(), &bus);
     fmMain->tmStartConnect->Stop();
 }

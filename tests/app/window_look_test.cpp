@@ -87,6 +87,9 @@ protected:
         fmMain->Show();
         ASSERT_TRUE(PumpUntil([] { return fmMain->isVisible(); }));
     }
+    // The suites after this one in the same process count the windows on
+    // screen.
+    static void TearDownTestSuite() { fmMain->hide(); }
 };
 
 TEST_F(WindowLookTest, TheWindowManagerShowsEachCaptionOnceAndTheApplicationKeepsItsTitle)
