@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "peq_reset_dialog.h"
+
 #include "about_dialog.h"
 #include "application.h"
 #include "exit_dialog.h"
@@ -512,6 +514,40 @@ void TfmMain::FocusOnlineButton() { rzbMenuLink->setFocus(); }
 // ---- Services ---------------------------------------------------------------------
 
 void TfmMain::ResetEq(int channel) { LWindowLists::Get().ResetEq(channel); }
+
+namespace {
+
+// Marks the editor windows of a role for every channel of the edited
+// channel's link group, on the side of `first`.
+void MarkGroupStale(const LUnitControl& model, LWindowLists::Role role, int channel, int first, int count)
+{
+    if (channel < first || channel >= first + count)
+        return;
+    const std::uint16_t group = model.GetLinkGroupMask(channel);
+    for (int i = 0; i < count; ++i)
+        if (group & (1u << i))
+            LWindowLists::Get().MarkStale(role, first + i);
+}
+
+} // namespace
+
+void TfmMain::MarkLinkedPeqOutForRefresh(int channel)
+{
+    MarkGroupStale(*unitControl, LWindowLists::Role::PeqEditor, channel, kInputCount, kOutputCount);
+}
+
+void TfmMain::MarkLinkedPeqInForRefresh(int channel)
+{
+    MarkGroupStale(*unitControl, LWindowLists::Role::PeqEditor, channel, 0, kInputCount);
+}
+
+void TfmMain::ConfirmEqReset(int channel)
+{
+    if (!fmPeqRst || fmPeqRst->isVisible())
+        return;
+    fmPeqRst->SetChannel(channel);
+    fmPeqRst->ShowModal();
+}
 
 void TfmMain::ShowPresetName(int preset, const std::string& name) { LWindowLists::Get().ShowPresetName(preset, name); }
 

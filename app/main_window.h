@@ -13,6 +13,7 @@
 #include "hid_controller.h"
 #include "link_owner.h"
 #include "discovery.h"
+#include "editor_services.h"
 #include "file_folder.h"
 #include "main_connection.h"
 #include "main_channel_services.h"
@@ -65,7 +66,8 @@ class TfmMain : public LForm,
                 public TfmMainPresets,
                 public TfmMatrixMainServices,
                 public TfmMainLinks,
-                public TfmMainChannels {
+                public TfmMainChannels,
+                public TfmMainEditors {
     Q_OBJECT
 public:
     // The default TCP port of the processor.
@@ -206,6 +208,10 @@ public:
     LUnitControl& Model() override { return *unitControl; }
     const LUnitControl& Model() const override { return *unitControl; }
     void FocusOnlineButton() override;
+    // The EQ windows of the channel's link group reload when next activated.
+    void MarkLinkedPeqOutForRefresh(int channel) override;
+    void MarkLinkedPeqInForRefresh(int channel) override;
+    void ConfirmEqReset(int channel) override;
 
     // ---- State others read ------------------------------------------------------
     LUnitControl* unitControl = nullptr;

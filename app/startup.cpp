@@ -19,6 +19,7 @@
 #include "preset_dialogs.h"
 #include "process_dialog.h"
 #include "window_lists.h"
+#include "eq_windows.h"
 #include "rs232_code_viewer.h"
 #include "test_signal_dialog.h"
 #include "theme.h"
@@ -86,6 +87,50 @@ void CreateChannelWindows(LApplication& app)
     });
 }
 
+// An EQ window: created hidden, opened by the block diagram's EQ labels of
+// its channel, reloaded with every window, marked stale by its link group,
+// re-captioned on a language change and reset by the EQ-reset dialog.
+void CreatePeqWindow(LApplication& app, LEqWindow*& instance, const LEqWindowKind& kind)
+{
+    app.CreateForm(instance, static_cast<TfmMainEditors&>(*fmMain), kind);
+    LEqWindow** window = &instance;
+    const int channel = kind.channel;
+    LWindowLists& lists = LWindowLists::Get();
+    lists.AddRefresh([window] {
+        if (*window && fmMain)
+            (*window)->RefreshFromModel(fmMain->Model());
+    });
+    lists.AddLanguage(kind.IsInput() ? LWindowLists::kPeqIns : LWindowLists::kPeqOuts, [window] {
+        if (*window)
+            (*window)->ChangeLanguage();
+    });
+    lists.SetOpener(LWindowLists::Role::PeqEditor, channel, [window] {
+        if (*window)
+            (*window)->Show();
+    });
+    lists.SetStaleMarker(LWindowLists::Role::PeqEditor, channel, [window] {
+        if (*window)
+            (*window)->needsRefresh = 1;
+    });
+    lists.SetEqReset(channel, [window] {
+        if (*window)
+            (*window)->ResetEq();
+    });
+}
+
+// The editor windows of the channels, in their order of creation (not that
+// of their channels).
+void CreateEditorWindows(LApplication& app)
+{
+    CreatePeqWindow(app, fmPeqOut1, PeqOutKind(1));
+    CreatePeqWindow(app, fmPeqOut2, PeqOutKind(2));
+    CreatePeqWindow(app, fmPeqOut4, PeqOutKind(4));
+    CreatePeqWindow(app, fmPeqOut3, PeqOutKind(3));
+    CreatePeqWindow(app, fmPeqOut5, PeqOutKind(5));
+    CreatePeqWindow(app, fmPeqOut7, PeqOutKind(7));
+    CreatePeqWindow(app, fmPeqOut8, PeqOutKind(8));
+    CreatePeqWindow(app, fmPeqOut6, PeqOutKind(6));
+}
 } // namespace
 
 // The windows in their fixed order of creation. The windows of the delay,
@@ -128,6 +173,7 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     });
     app.CreateForm(fmLockSetup, lock);
     app.CreateForm(fmPeqRst, services);
+    CreateEditorWindows(app);
     // The routing matrix window comes last.
     app.CreateForm(fmMatrix, static_cast<TfmMatrixMainServices&>(*fmMain));
     LWindowLists::Get().AddRefresh([] {

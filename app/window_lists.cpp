@@ -75,6 +75,21 @@ bool LWindowLists::Open(Role role, int channel) const
     return true;
 }
 
+void LWindowLists::SetStaleMarker(Role role, int channel, std::function<void()> mark)
+{
+    if (mark)
+        staleMarkers_[{role, channel}] = std::move(mark);
+    else
+        staleMarkers_.erase({role, channel});
+}
+
+void LWindowLists::MarkStale(Role role, int channel) const
+{
+    const auto found = staleMarkers_.find({role, channel});
+    if (found != staleMarkers_.end())
+        found->second();
+}
+
 bool LWindowLists::EditChannelName(int channel, const QString& name) const
 {
     if (!channelNameEditor_)

@@ -54,6 +54,10 @@ public:
     // Shows the window of the role and channel; false (nothing shown) when
     // none has registered.
     bool Open(Role role, int channel = -1) const;
+    // How the editor window of a role and channel is marked to reload from
+    // the model when next activated.
+    void SetStaleMarker(Role role, int channel, std::function<void()> mark);
+    void MarkStale(Role role, int channel) const;
     // The channel-name dialog: opened for a channel with the name its label
     // shows.
     void SetChannelNameEditor(std::function<void(int channel, const QString& name)> edit)
@@ -79,5 +83,6 @@ private:
     std::vector<std::function<void(int, int)>> levelMeters_;
     std::vector<std::function<void(int, int)>> limitMeters_;
     std::map<std::pair<Role, int>, std::function<void()>> openers_;
+    std::map<std::pair<Role, int>, std::function<void()>> staleMarkers_;
     std::function<void(int, const QString&)> channelNameEditor_;
 };

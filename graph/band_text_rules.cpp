@@ -395,6 +395,13 @@ Entry ReadFrequencyText(std::string_view utf8, Dialect dialect)
     return {true, MyPeqFreqToIndex(*value, inKHz)};
 }
 
+std::u32string DecodeUtf8(std::string_view utf8) { return Decode(utf8); }
+
+std::optional<double> ReadPositiveText(std::string_view utf8, Dialect dialect)
+{
+    return ReadPositive(Decode(utf8), dialect);
+}
+
 Entry ReadQText(std::string_view utf8, Dialect dialect)
 {
     const std::optional<double> value = ReadPositive(Decode(utf8), dialect);

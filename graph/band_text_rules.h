@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,11 @@ struct Entry {
 // empty, a lone point, other characters, more than one point, and every
 // text that reads as zero or as no number.
 Entry ReadFrequencyText(std::string_view utf8, Dialect dialect);
+// UTF-8 -> code points; a malformed sequence gives U+FFFD.
+std::u32string DecodeUtf8(std::string_view utf8);
+// The value of a typed frequency or Q without suffixes: refused (nullopt)
+// as ReadFrequencyText refuses, else the leading number, above zero.
+std::optional<double> ReadPositiveText(std::string_view utf8, Dialect dialect);
 // A typed Q: Q index 0..100 (values above 128 give 100, values of 0.4 or
 // less 0). Refused as a frequency (no suffixes).
 Entry ReadQText(std::string_view utf8, Dialect dialect);

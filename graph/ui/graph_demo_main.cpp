@@ -8,6 +8,7 @@
 //   qk715-graph-demo DIR   writes DIR/response_magnitude.png,
 //                          DIR/response_phase.png and DIR/band_table.png
 #include "band_table_demo.h"
+#include "eq_graph_look.h"
 #include "response_graph.h"
 
 #include "theme.h"
@@ -47,11 +48,6 @@ constexpr int kHighPassCurveId = 110;
 constexpr int kLowPassCurveId = 111;
 constexpr int kTotalColourIndex = 9; // clAqua
 
-LRgb Rgb(const QColor& c)
-{
-    return LRgb{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())};
-}
-
 // A band's colour, dimmed for its own curve under the total.
 LRgb Dimmed(LRgb c, double f)
 {
@@ -60,31 +56,13 @@ LRgb Dimmed(LRgb c, double f)
 
 } // namespace
 
-// The graph settings of the EQ windows, in the editor's dark colours, for
-// the magnitude (dB) or the phase (degrees) view.
+// The graph settings of the EQ windows for the magnitude (dB) or the phase
+// (degrees) view.
 void ApplyEqGraphSettings(LMyFFTDrawPhase& graph, bool phase)
 {
     graph.SetAutoRedraw(false);
-    graph.resize(595, 301);
-    graph.SetColor(Rgb(LTheme::kGroove));
-    graph.SetAxisColor(LRgb{88, 92, 98});
-    graph.SetGridColor(LRgb{40, 45, 52});
-    graph.SetAxisStyle(TMyAxisStyle::CenteredBox);
-    graph.SetXAutoScale(false);
-    graph.SetYAutoScale(false);
-    graph.SetXYMinMax(966.0, 3940.0, -18.0, 18.0);
-    graph.SampleRate = TSampleRate::n96000;
-    graph.FFTNuimber = TFFTNumber::n4096;
-    const LGraphFont labels{{}, 11, Rgb(LTheme::kTextDim), false};
-    const LGraphFont accent{{}, 11, Rgb(LTheme::kAccent), false};
-    graph.SetAxisLabelFont(labels);
-    graph.SetAxisTitleFont(accent);
-    graph.SetPlotTitleFont(accent);
-    graph.SetMouseCoordFont(accent);
-    graph.SetShowCoordinates(false);
-    graph.SetNumHorzGrid(phase ? 7 : 11);
-    graph.SetYLabel(phase ? QStringLiteral("\u00b0") : QStringLiteral("dB"));
-    graph.SetYLabelScale(phase ? 10.0 : 1.0);
+    SetEqGraphLook(graph);
+    SetEqGraphView(graph, phase);
     graph.SetAutoRedraw(true);
 }
 
