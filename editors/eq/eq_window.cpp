@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -42,6 +43,13 @@ const LRgb kBypassTextColour{212, 208, 200};
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// The crossover types as the type lists name them, by type index.
+const char* const kCrossoverTypeItems[] = {" Bypass",  "BW -6dB",  "BL -6dB",  "BW -12dB", "BL -12dB", "LK -12dB",
+                                           "BW -18dB", "BL -18dB", "BW -24dB", "BL -24dB", "LK -24dB", "BW -30dB",
+                                           "BL -30dB", "BW -36dB", "BL -36dB", "LK -36dB", "BW -42dB", "BL -42dB",
+                                           "BW -48dB", "BL -48dB", "LK -48dB"};
+static_assert(std::size(kCrossoverTypeItems) == kMaxCrossoverType + 1);
 
 const char* const kPeqTypeItems[] = {"  Peak      ", "Low Shelf ", "High Shelf", " Low Pass   ",
                                      " High Pass  ", "Allpass 1 ",  "Allpass 2 "};
@@ -60,6 +68,7 @@ LEqWindow::LEqWindow(TfmMainEditors& main, LEqWindowKind kind) : main_(main), ki
 {
     kind_.bands = std::clamp(kind_.bands, 1, kMaxBands);
     kind_.bandButtons = std::max(kind_.bandButtons, kind_.bands);
+    setObjectName(kind_.formName);
     setWindowTitle(kind_.formCaption);
     setFixedSize(kWidth, kind_.clientHeight);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -193,11 +202,11 @@ void LEqWindow::BuildGraph()
 
 void LEqWindow::BuildBandEditor()
 {
-    lbPeqBand = AddLabel(QStringLiteral("PEQ Band"), 630, 124, 60, 16, true);
+    lbPeqBand = AddLabel(QStringLiteral("PEQ Band"), 632, 124, 62, 16, true);
     lbPeqBand->setObjectName(QStringLiteral("lbPeqBand"));
     cbPeqBand = new LComboBox(this);
     cbPeqBand->setObjectName(QStringLiteral("cbPeqBand"));
-    cbPeqBand->setGeometry(690, 120, 52, 22);
+    cbPeqBand->setGeometry(694, 120, 50, 22);
     for (int n = 1; n <= kind_.bands; ++n)
         cbPeqBand->addItem(QStringLiteral(" %1").arg(n));
     cbPeqBand->SetItemIndex(0);
@@ -314,8 +323,8 @@ void LEqWindow::BuildCrossover(Side side)
     auto* combo = new LComboBox(this);
     combo->setObjectName(QStringLiteral("cb%1Type").arg(id));
     combo->setGeometry(x + 99, 472, 84, 22);
-    for (std::string_view name : CrossoverTypeNames)
-        combo->addItem(QString::fromLatin1(name.data(), int(name.size())));
+    for (const char* name : kCrossoverTypeItems)
+        combo->addItem(QString::fromLatin1(name));
     combo->SetItemIndex(0);
     combo->OnMouseWheel = [](LComboBox*, Qt::KeyboardModifiers, int, QPoint, bool& handled) { handled = true; };
 

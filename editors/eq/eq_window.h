@@ -48,6 +48,7 @@ struct LEqWindowKind {
     int channel = 4;            // 0..3 inputs A..D, 4..11 outputs 1..8
     int bands = 7;              // PEQ bands of the channel
     int bandButtons = 7;        // hidden band buttons rzbEq1.. (some may be unused)
+    QString formName;           // the window's name, "fmPeqOut1"
     QString formCaption;        // the caption until texts are put
     QString captionKey;         // text key of the caption
     QString captionSuffix;      // after the caption text, " : Out1"

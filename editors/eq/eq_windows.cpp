@@ -17,6 +17,7 @@ LEqWindowKind PeqOutKind(int output)
     kind.channel = 3 + output;
     kind.bands = 7;
     kind.bandButtons = 7;
+    kind.formName = QStringLiteral("fmPeqOut%1").arg(output);
     kind.formCaption = QStringLiteral("Parametric EQ & Crossover: Out%1").arg(output);
     kind.captionKey = QStringLiteral("SID_OUT_PEQ");
     kind.captionSuffix = QStringLiteral(" : Out%1").arg(output);

@@ -5,6 +5,9 @@
 // own and moving levels (fmMain-Online-<language>.png).
 #include "application.h"
 #include "discovery.h"
+#include "eq_window.h"
+#include "combo_box.h"
+#include "radio_button.h"
 #include "form.h"
 #include "image.h"
 #include "main_window.h"
@@ -78,6 +81,42 @@ LParamImage OnlineSettings()
     return theirs.Image();
 }
 
+// An EQ a user might have set on every output: bands of several types
+// (band 6 bypassed) and a crossover.
+void SetDemoEq(LUnitControl& model)
+{
+    struct Band {
+        int gainCode, freqIndex, qIndex, type;
+    };
+    const Band bands[7] = {{150, 40, 10, 1}, {80, 74, 22, 0}, {170, 125, 28, 0}, {95, 168, 16, 0},
+                           {150, 206, 35, 0}, {60, 239, 44, 0}, {145, 272, 10, 2}};
+    for (int channel = 4; channel < 12; ++channel) {
+        for (int b = 0; b < 7; ++b) {
+            LPeqBand band;
+            band.gainCode = std::uint16_t(bands[b].gainCode);
+            band.freqIndex = std::uint16_t(bands[b].freqIndex);
+            band.qIndex = std::uint8_t(bands[b].qIndex);
+            band.type = std::uint8_t(bands[b].type);
+            model.SetPeqBand(channel, b, band, b == 5 ? 1 : 0);
+        }
+        LCrossoverParams crossover = model.GetCrossoverParams(channel);
+        crossover.highPassFreq = 20; // 31 Hz
+        crossover.highPassType = 10; // LK -24dB
+        crossover.lowPassFreq = 290;  // 16 kHz
+        crossover.lowPassType = 8;   // BW -24dB
+        model.SetHighPass(channel, crossover);
+        model.SetLowPass(channel, crossover);
+    }
+}
+
+// An EQ window with band 3 selected, in the view asked for.
+void ShowEqView(LEqWindow& window, bool phase)
+{
+    window.cbPeqBand->SetItemIndex(2);
+    window.cbPeqBandChange();
+    (phase ? window.rbShowPhase : window.rbShowGain)->SetChecked(true);
+}
+
 // The main window connected over TCP to a simulated processor, its meters
 // moving, pictured in both languages.
 int PictureOnline(const QString& folder)
@@ -135,6 +174,8 @@ int main(int argc, char** argv)
     });
     CreateWindows(app);
     fmMain->tmStartConnect->Stop(); // pictures only: no device search
+    SetDemoEq(fmMain->Model());
+    fmMain->RefreshAllWindows();
 
     QString folder = QStringLiteral("screenshots");
     bool online = false;
@@ -155,12 +196,24 @@ int main(int argc, char** argv)
             if (!form || form->objectName().isEmpty())
                 continue;
             form->Show();
+            auto* eq = qobject_cast<LEqWindow*>(form);
+            if (eq)
+                ShowEqView(*eq, false);
             Settle();
             const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, form->objectName(), QString::fromLatin1(language));
             if (form->grab().save(file))
                 ++written;
             else
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            if (eq) {
+                // The phase view too.
+                ShowEqView(*eq, true);
+                Settle();
+                const QString phase =
+                    QStringLiteral("%1/%2-Phase-%3.png").arg(folder, form->objectName(), QString::fromLatin1(language));
+                written += eq->grab().save(phase) ? 1 : 0;
+                ShowEqView(*eq, false);
+            }
             if (form != fmMain)
                 form->Hide();
         }
