@@ -333,11 +333,11 @@ void LEqWindow::BuildCrossover(Side side)
             CrossoverEntry(side);
     };
     edit->OnExit = [this, side](LEdit*) { CrossoverEntry(side); };
-    upDown->OnChangingEx = [this, side](LUpDown*, bool& allow, int, LUpDownDirection d) {
-        if (busy)
-            return;
-        CrossoverStep(side, d);
-        allow = false; // the step set the position to the frequency index
+    upDown->OnChangingEx = [this, high](LUpDown*, bool& allow, int, LUpDownDirection d) {
+        if (high)
+            udLowFrequencyChangingEx(allow, d);
+        else
+            udUpFrequencyChangingEx(allow, d);
     };
     combo->OnChange = [this, side](LComboBox*) { CrossoverTypeChange(side); };
 
@@ -860,7 +860,7 @@ void LEqWindow::udLowFrequencyChangingEx(bool& allowChange, LUpDownDirection dir
     if (busy)
         return;
     CrossoverStep(Side::HighPass, direction);
-    allowChange = false;
+    allowChange = false; // the step set the position to the frequency index
 }
 
 void LEqWindow::udUpFrequencyChangingEx(bool& allowChange, LUpDownDirection direction)
