@@ -122,6 +122,7 @@ void CreatePeqWindow(LApplication& app, LEqWindow*& instance, const LEqWindowKin
 // of their channels).
 void CreateEditorWindows(LApplication& app)
 {
+    CreatePeqWindow(app, fmPeqInA, PeqInKind(0));
     CreatePeqWindow(app, fmPeqOut1, PeqOutKind(1));
     CreatePeqWindow(app, fmPeqOut2, PeqOutKind(2));
     CreatePeqWindow(app, fmPeqOut4, PeqOutKind(4));
@@ -129,8 +130,12 @@ void CreateEditorWindows(LApplication& app)
     CreatePeqWindow(app, fmPeqOut5, PeqOutKind(5));
     CreatePeqWindow(app, fmPeqOut7, PeqOutKind(7));
     CreatePeqWindow(app, fmPeqOut8, PeqOutKind(8));
+    CreatePeqWindow(app, fmPeqInC, PeqInKind(2));
+    CreatePeqWindow(app, fmPeqInD, PeqInKind(3));
+    CreatePeqWindow(app, fmPeqInB, PeqInKind(1));
     CreatePeqWindow(app, fmPeqOut6, PeqOutKind(6));
 }
+
 } // namespace
 
 // The windows in their fixed order of creation. The windows of the delay,

@@ -2,6 +2,10 @@
 
 #include <array>
 
+TfmPeqInA* fmPeqInA = nullptr;
+TfmPeqInB* fmPeqInB = nullptr;
+TfmPeqInC* fmPeqInC = nullptr;
+TfmPeqInD* fmPeqInD = nullptr;
 TfmPeqOut1* fmPeqOut1 = nullptr;
 TfmPeqOut2* fmPeqOut2 = nullptr;
 TfmPeqOut3* fmPeqOut3 = nullptr;
@@ -32,8 +36,33 @@ LEqWindowKind PeqOutKind(int output)
     return kind;
 }
 
+LEqWindowKind PeqInKind(int input)
+{
+    const QString letter(QChar(char16_t(u'A' + input)));
+    LEqWindowKind kind;
+    kind.channel = input;
+    kind.bands = 5;
+    kind.bandButtons = 8; // the last three are never used
+    kind.formName = QStringLiteral("fmPeqIn") + letter;
+    kind.formCaption = QStringLiteral("Parametric EQ & Crossover: In") + letter;
+    kind.captionKey = QStringLiteral("SID_IN_PEQ");
+    kind.captionSuffix = QStringLiteral(" : In") + letter;
+    kind.clientHeight = 519;
+    kind.textsOnShow = true;
+    kind.totalByChannel = false;
+    kind.hoverDpiScale = false;
+    kind.dragLowestHz = 19.7;
+    kind.handleDragBlackText = false;
+    kind.secondQPass = true;
+    kind.crossoverTextsOnReload = true;
+    return kind;
+}
+
 LEqWindow* PeqWindowOf(int channel)
 {
+    const std::array<LEqWindow*, 4> inputs{fmPeqInA, fmPeqInB, fmPeqInC, fmPeqInD};
+    if (channel >= 0 && channel < 4)
+        return inputs[std::size_t(channel)];
     const std::array<LEqWindow*, 8> outputs{fmPeqOut1, fmPeqOut2, fmPeqOut3, fmPeqOut4,
                                             fmPeqOut5, fmPeqOut6, fmPeqOut7, fmPeqOut8};
     if (channel >= 4 && channel < 12)

@@ -81,7 +81,7 @@ LParamImage OnlineSettings()
     return theirs.Image();
 }
 
-// An EQ a user might have set on every output: bands of several types
+// An EQ a user might have set on every channel: bands of several types
 // (band 6 bypassed) and a crossover.
 void SetDemoEq(LUnitControl& model)
 {
@@ -90,8 +90,8 @@ void SetDemoEq(LUnitControl& model)
     };
     const Band bands[7] = {{150, 40, 10, 1}, {80, 74, 22, 0}, {170, 125, 28, 0}, {95, 168, 16, 0},
                            {150, 206, 35, 0}, {60, 239, 44, 0}, {145, 272, 10, 2}};
-    for (int channel = 4; channel < 12; ++channel) {
-        for (int b = 0; b < 7; ++b) {
+    for (int channel = 0; channel < 12; ++channel) {
+        for (int b = 0; b < (channel < 4 ? 5 : 7); ++b) {
             LPeqBand band;
             band.gainCode = std::uint16_t(bands[b].gainCode);
             band.freqIndex = std::uint16_t(bands[b].freqIndex);
