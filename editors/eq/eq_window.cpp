@@ -488,9 +488,34 @@ LEdit* LEqWindow::CrossoverEdit(Side side) const { return side == Side::HighPass
 
 LComboBox* LEqWindow::CrossoverCombo(Side side) const { return side == Side::HighPass ? cbLowType : cbUpType; }
 
-void LEqWindow::ShowStoredQ(int band)
+LEdit* LEqWindow::BandEdit(BandField field) const
 {
-    edPeqQ->setText(Text(eq_text::QText(float(peqPeq->GetQValue(band)))));
+    switch (field) {
+    case BandField::Frequency:
+        return edPeqFrequency;
+    case BandField::Gain:
+        return edPeqGain;
+    case BandField::Q:
+        break;
+    }
+    return edPeqQ;
+}
+
+void LEqWindow::ShowStoredValue(BandField field, int band)
+{
+    std::string text;
+    switch (field) {
+    case BandField::Frequency:
+        text = eq_text::FrequencyIndexText(FreqToIndex(peqPeq->GetFreqValue(band)));
+        break;
+    case BandField::Gain:
+        text = eq_text::GainCodeText(GainToCode(peqPeq->GetGainValue(band)));
+        break;
+    case BandField::Q:
+        text = eq_text::QIndexText(QToIndex(peqPeq->GetQValue(band)));
+        break;
+    }
+    BandEdit(field)->setText(Text(text));
 }
 
 void LEqWindow::ShowBypassText(bool bypassed)
@@ -614,7 +639,7 @@ void LEqWindow::cbPeqTypeChange()
         const LPeqBand stored = Model().GetPeqBand(channel, b);
         ApplyQRule(b, q, ClampPeqType(peqPeq->GetTypeValue(b)), stored.type);
     }
-    ShowStoredQ(b);
+    ShowStoredValue(BandField::Q, b);
     ScheduleEqCurve();
 }
 
@@ -629,8 +654,6 @@ void LEqWindow::StepBand(BandField field, LUpDown* upDown, LUpDownDirection dire
     const int b = SelectedBand();
     int i = 0;
     int top = 0;
-    double hz = 0.0;
-    double db = 0.0;
     {
         BusyScope own(busy, 1);
         switch (field) {
@@ -653,32 +676,20 @@ void LEqWindow::StepBand(BandField field, LUpDown* upDown, LUpDownDirection dire
         else if (direction == LUpDownDirection::Down && i > 0)
             --i;
         upDown->SetPosition(i);
-        switch (field) {
-        case BandField::Frequency:
-            hz = float(IndexToFreq(i));
-            edPeqFrequency->setText(Text(eq_text::FrequencyText(hz)));
-            break;
-        case BandField::Gain:
-            db = CodeToGain(i);
-            edPeqGain->setText(Text(eq_text::GainText(db)));
-            break;
-        case BandField::Q:
-            edPeqQ->setText(Text(eq_text::QIndexText(i)));
-            break;
-        }
     }
     switch (field) {
     case BandField::Frequency:
-        peqPeq->SetFreqValue(b, hz);
+        peqPeq->SetFreqValue(b, float(IndexToFreq(i)));
         break;
     case BandField::Gain:
-        peqPeq->SetGainValue(b, db);
+        peqPeq->SetGainValue(b, CodeToGain(i));
         break;
     case BandField::Q:
         peqPeq->SetQValue(b, i);
-        ShowStoredQ(b); // the Q rule may have capped it
         break;
     }
+    // What the band holds: a shelf's Q stepped above 3.0 shows the cap.
+    ShowStoredValue(field, b);
     ScheduleEqCurve();
 }
 
@@ -744,45 +755,45 @@ void LEqWindow::tmMouseEqCurveTimer()
 
 // ---- Typed values ------------------------------------------------------------------------------------
 
-void LEqWindow::edPeqFrequencyEntry()
+void LEqWindow::BandEntry(BandField field)
 {
+    LEdit* edit = BandEdit(field);
     const int b = SelectedBand();
-    if (const std::optional<int> index = eq_text::ReadFrequency(Utf8(edPeqFrequency->text()))) {
-        const double hz = IndexToFreq(*index);
-        peqPeq->SetFreqValue(b, hz);
-        edPeqFrequency->setText(Text(eq_text::FrequencyText(hz)));
-    } else {
-        edPeqFrequency->setText(Text(eq_text::FrequencyText(peqPeq->GetFreqValue(b))));
-        edPeqFrequency->SendEndKey();
+    const std::string typed = Utf8(edit->text());
+    bool accepted = false;
+    switch (field) {
+    case BandField::Frequency:
+        if (const std::optional<int> index = eq_text::ReadFrequency(typed)) {
+            accepted = true;
+            peqPeq->SetFreqValue(b, IndexToFreq(*index));
+        }
+        break;
+    case BandField::Gain:
+        if (const std::optional<double> db = eq_text::ReadGain(typed)) {
+            accepted = true;
+            peqPeq->SetGainValue(b, *db);
+        }
+        break;
+    case BandField::Q:
+        if (const std::optional<int> index = eq_text::ReadQ(typed)) {
+            accepted = true;
+            peqPeq->SetQValue(b, *index);
+        }
+        break;
     }
+    // Accepted or not, the field shows what the band holds: the snapped
+    // value, or the Q that the Q rule left.
+    ShowStoredValue(field, b);
+    if (!accepted)
+        edit->SendEndKey();
     ScheduleEqCurve();
 }
 
-void LEqWindow::edPeqGainEntry()
-{
-    const int b = SelectedBand();
-    if (const std::optional<double> db = eq_text::ReadGain(Utf8(edPeqGain->text()))) {
-        peqPeq->SetGainValue(b, *db);
-        edPeqGain->setText(Text(eq_text::GainText(*db)));
-    } else {
-        edPeqGain->setText(Text(eq_text::GainText(peqPeq->GetGainValue(b))));
-        edPeqGain->SendEndKey();
-    }
-    ScheduleEqCurve();
-}
+void LEqWindow::edPeqFrequencyEntry() { BandEntry(BandField::Frequency); }
 
-void LEqWindow::edPeqQEntry()
-{
-    const int b = SelectedBand();
-    if (const std::optional<int> index = eq_text::ReadQ(Utf8(edPeqQ->text()))) {
-        peqPeq->SetQValue(b, *index);
-        ShowStoredQ(b); // what the band holds after the Q rule
-    } else {
-        edPeqQ->setText(Text(eq_text::QIndexText(QToIndex(peqPeq->GetQValue(b)))));
-        edPeqQ->SendEndKey();
-    }
-    ScheduleEqCurve();
-}
+void LEqWindow::edPeqGainEntry() { BandEntry(BandField::Gain); }
+
+void LEqWindow::edPeqQEntry() { BandEntry(BandField::Q); }
 
 void LEqWindow::edLowFrequencyEntry() { CrossoverEntry(Side::HighPass); }
 

@@ -221,7 +221,10 @@ private:
     void StepBand(BandField field, LUpDown* upDown, LUpDownDirection direction);
     // The Q rule after a change of the band's type from lastType to type.
     void ApplyQRule(int band, double q, int type, int lastType);
-    void ShowStoredQ(int band);
+    LEdit* BandEdit(BandField field) const;
+    // The field shows the band's value as the band store holds it.
+    void ShowStoredValue(BandField field, int band);
+    void BandEntry(BandField field);
     void CrossoverEntry(Side side);
     void CrossoverStep(Side side, LUpDownDirection direction);
     void CrossoverTypeChange(Side side);
