@@ -808,6 +808,23 @@ std::uint8_t& TypeOf(LCrossoverParams& c, bool high) { return high ? c.highPassT
 
 } // namespace
 
+void LEqWindow::SendCrossover(Side side, const LCrossoverParams& c)
+{
+    if (side == Side::HighPass)
+        Model().SetHighPass(channel, c);
+    else
+        Model().SetLowPass(channel, c);
+    MarkLinked();
+}
+
+void LEqWindow::ScheduleCrossoverCurve(Side side, float hz, int type)
+{
+    hpLpFreq = hz;
+    hpLpType = ClampCrossoverType(type);
+    hpLpSelect = side == Side::HighPass ? 1 : 0;
+    tmHpLpCurve->Start();
+}
+
 void LEqWindow::CrossoverEntry(Side side)
 {
     const bool high = side == Side::HighPass;
@@ -855,15 +872,8 @@ void LEqWindow::CrossoverStep(Side side, LUpDownDirection direction)
     (high ? udLowFrequency : udUpFrequency)->SetPosition(index);
     const float hz = float(IndexToFreq(index));
     CrossoverEdit(side)->setText(Text(eq_text::SteppedFrequencyText(hz)));
-    hpLpFreq = hz;
-    hpLpType = ClampCrossoverType(TypeOf(c, high));
-    hpLpSelect = high ? 1 : 0;
-    tmHpLpCurve->Start();
-    if (high)
-        Model().SetHighPass(channel, c);
-    else
-        Model().SetLowPass(channel, c);
-    MarkLinked();
+    ScheduleCrossoverCurve(side, hz, TypeOf(c, high));
+    SendCrossover(side, c);
 }
 
 void LEqWindow::udLowFrequencyChangingEx(bool& allowChange, LUpDownDirection direction)
@@ -892,11 +902,7 @@ void LEqWindow::CrossoverTypeChange(Side side)
         return;
     LCrossoverParams c = Model().GetCrossoverParams(channel);
     TypeOf(c, high) = std::uint8_t(type);
-    if (high)
-        Model().SetHighPass(channel, c);
-    else
-        Model().SetLowPass(channel, c);
-    MarkLinked();
+    SendCrossover(side, c);
     DrawCrossoverNow(side, type, IndexToFreq(ClampFreqIndex(FreqOf(c, high))));
 }
 
@@ -1029,15 +1035,8 @@ void LEqWindow::DragCrossover(Side side, double hz)
     const int type = shown >= 0 ? ClampCrossoverType(shown) : ClampCrossoverType(TypeOf(c, high));
     TypeOf(c, high) = std::uint8_t(type);
     FreqOf(c, high) = std::uint16_t(ClampFreqIndex(FreqToIndex(hz)));
-    hpLpFreq = float(hz);
-    hpLpType = type;
-    hpLpSelect = high ? 1 : 0;
-    tmHpLpCurve->Start();
-    if (high)
-        Model().SetHighPass(channel, c);
-    else
-        Model().SetLowPass(channel, c);
-    MarkLinked();
+    ScheduleCrossoverCurve(side, float(hz), type);
+    SendCrossover(side, c);
     if (kind_.handleDragBlackText) {
         QPalette p = edit->palette();
         p.setColor(QPalette::Text, palette().color(QPalette::Text));

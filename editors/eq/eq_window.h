@@ -30,6 +30,7 @@
 
 class LBitmapButton;
 class LComboBox;
+struct LCrossoverParams;
 class LEdit;
 class LLabel;
 class LMyFFTDrawPhase;
@@ -225,6 +226,10 @@ private:
     // The field shows the band's value as the band store holds it.
     void ShowStoredValue(BandField field, int band);
     void BandEntry(BandField field);
+    // The model's setter of the side (which sends) and the stale marks.
+    void SendCrossover(Side side, const LCrossoverParams& c);
+    // The crossover snapshot and its one-shot redraw.
+    void ScheduleCrossoverCurve(Side side, float hz, int type);
     void CrossoverEntry(Side side);
     void CrossoverStep(Side side, LUpDownDirection direction);
     void CrossoverTypeChange(Side side);
