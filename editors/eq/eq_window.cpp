@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kPlotLeftPixels = 42; // the plot area within the graph, as the pointer mapping takes it
-constexpr int kPlotTopPixels = 7;
 constexpr int kSlotsTested = 35;
 constexpr double kDragLevelLimit = 12.0;
 constexpr double kDragHighestHz = 20160.0;
@@ -941,15 +939,17 @@ bool LEqWindow::HitTest(int slot, double column, double level, double scale) con
 void LEqWindow::fftDrawMouseDown(Qt::MouseButton button, int x, int y)
 {
     dragPoint = -1;
+    // Pointer positions are taken from the plot area's origin as the graph
+    // lays it out (it follows the label fonts), where the markers are drawn.
     const int w = fftDraw->GetPlotWidth();
     const int h = fftDraw->GetPlotHeight();
     if (w <= 0 || h <= 0)
         return;
     const double span = fftDraw->XMax() - fftDraw->XMin();
-    const double bin = fftDraw->XMin() + double(x - kPlotLeftPixels) / w * span;
+    const double bin = fftDraw->XMin() + double(x - fftDraw->PlotLeft()) / w * span;
     const double column = w * (bin - fftDraw->XMin()) / span;
     const double level =
-        band_text::TruncToInt(double(y - kPlotTopPixels) / h * (fftDraw->YMax() - fftDraw->YMin())) + fftDraw->YMin();
+        band_text::TruncToInt(double(y - fftDraw->PlotTop()) / h * (fftDraw->YMax() - fftDraw->YMin())) + fftDraw->YMin();
     for (int i = kSlotsTested; i >= 0; --i) {
         if (button != Qt::LeftButton || !HitTest(i, column, level, 1.0))
             continue;
@@ -974,12 +974,12 @@ void LEqWindow::fftDrawMouseMove(int x, int y)
     if (w <= 0 || h <= 0)
         return;
     const double span = fftDraw->XMax() - fftDraw->XMin();
-    const double bin = fftDraw->XMin() + double(x - kPlotLeftPixels) / w * span;
+    const double bin = fftDraw->XMin() + double(x - fftDraw->PlotLeft()) / w * span;
     const double ySpan = fftDraw->YMax() - fftDraw->YMin();
     if (dragPoint == -1) {
         const double scale = kind_.hoverDpiScale ? HoverScale() : 1.0;
         const double column = w * (bin - fftDraw->XMin()) / span;
-        const double level = band_text::TruncToInt(double(y - kPlotTopPixels) / h * ySpan) + fftDraw->YMin();
+        const double level = band_text::TruncToInt(double(y - fftDraw->PlotTop()) / h * ySpan) + fftDraw->YMin();
         Qt::CursorShape shape = Qt::ArrowCursor;
         for (int i = kSlotsTested; i >= 0; --i) {
             if (HitTest(i, column, level, scale)) {
@@ -991,7 +991,7 @@ void LEqWindow::fftDrawMouseMove(int x, int y)
         return;
     }
     // The level under the pointer, whatever the sign of the band's gain.
-    const double v = std::clamp(double(y - kPlotTopPixels) / h * ySpan + fftDraw->YMin(), -kDragLevelLimit,
+    const double v = std::clamp(double(y - fftDraw->PlotTop()) / h * ySpan + fftDraw->YMin(), -kDragLevelLimit,
                                 kDragLevelLimit);
     const double db = band_text::TruncToInt(-10.0 * v) * 0.1;
     const double f = std::pow(10.0, std::log10(48000.0) * bin / 4096.0);
