@@ -133,8 +133,10 @@ protected:
     void TearDown() override
     {
         if (main && main->netProc) {
-            // Whatever the test did has reached the processor.
+            // Whatever the test did has reached the processor, over a link
+            // that stayed up.
             EXPECT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference();
+            EXPECT_TRUE(main->online);
         }
         fmPeqRst = nullptr;
         others.clear();
