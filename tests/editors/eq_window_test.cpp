@@ -1066,6 +1066,101 @@ TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
     }
 }
 
+// What a press on the graph picks: a handle before any band, the low-pass
+// handle before the high-pass one, the lowest-numbered of two bands at one
+// place; a marker within a few pixels and within 2 dB, with the left button
+// only. A pick sends nothing.
+TEST_F(EqWindowTest, APressOnTheGraphPicksTheRightPoint)
+{
+    ShowActive(*window);
+    const struct {
+        const char* name;
+        std::function<void()> place; // puts the model's points in place
+        int slot;                    // the marker pressed on
+        int dx;                      // pixels right of it
+        double level;                // pointer level (NAN: the marker's own height)
+        Qt::MouseButton button;
+        int picked;  // dragPoint after the press
+        int band;    // band selected after it
+    } cases[] = {
+        {"a band", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 0, NAN, Qt::LeftButton, 1, 1},
+        {"3 px right", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 3, NAN, Qt::LeftButton, 1, 1},
+        {"3 px left", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, -3, NAN, Qt::LeftButton, 1, 1},
+        {"7 px right", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 7, NAN, Qt::LeftButton, -1, 3},
+        {"7 px left", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, -7, NAN, Qt::LeftButton, -1, 3},
+        {"+5.0 at +3.5", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 3.5, Qt::LeftButton, 1, 1},
+        {"+5.0 at +5.8", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 5.8, Qt::LeftButton, 1, 1},
+        {"+5.0 at +2.8", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 2.8, Qt::LeftButton, -1, 3},
+        {"+5.0 at +6.2", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 6.2, Qt::LeftButton, -1, 3},
+        {"-5.0 at -3.2", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -3.2, Qt::LeftButton, 1, 1},
+        {"-5.0 at -5.8", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -5.8, Qt::LeftButton, 1, 1},
+        {"-5.0 at -2.8", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -2.8, Qt::LeftButton, -1, 3},
+        {"-5.0 at -6.2", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -6.2, Qt::LeftButton, -1, 3},
+        {"the right button", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 0, NAN, Qt::RightButton, -1, 3},
+        {"a handle over a band",
+         [&] {
+             PutBand(1, Band(100, 120, 25, 0));
+             PutCrossover(100, 8, 290, 3);
+         },
+         LEqWindow::kHighPassPoint, 0, NAN, Qt::LeftButton, LEqWindow::kHighPassPoint, 3},
+        {"both handles", [&] { PutCrossover(150, 8, 150, 3); }, LEqWindow::kHighPassPoint, 0, NAN, Qt::LeftButton,
+         LEqWindow::kLowPassPoint, 3},
+        {"two bands at one place",
+         [&] {
+             PutBand(2, Band(118, 150, 25, 0));
+             PutBand(4, Band(118, 150, 40, 0));
+         },
+         4, 0, NAN, Qt::LeftButton, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int b = 0; b < 7; ++b) // bands far from each other and from the handles
+            PutBand(b, Band(40 + 36 * b, 120, 25, 0));
+        PutCrossover(5, 8, 295, 3);
+        c.place();
+        Reload(*window);
+        Pick(window->cbPeqBand, 3);
+        Focus(window->edPeqGain);
+        const QPoint marker = MarkerPixel(c.slot);
+        const QPoint at(marker.x() + c.dx, std::isnan(c.level) ? marker.y() : PixelOfLevel(c.level));
+        QTest::mousePress(window->fftDraw, c.button, {}, at);
+        EXPECT_EQ(window->dragPoint, c.picked);
+        EXPECT_EQ(window->cbPeqBand->ItemIndex(), c.band);
+        const bool bandPicked = c.picked >= 0 && c.picked < LEqWindow::kHighPassPoint;
+        EXPECT_EQ(window->edFocus->hasFocus(), bandPicked);
+        QTest::mouseRelease(window->fftDraw, c.button, {}, at);
+        EXPECT_EQ(window->dragPoint, -1);
+        EXPECT_TRUE(EditsHanded().empty());
+    }
+}
+
+// A move to where the pointer already was sends nothing; a right-button
+// press ends the drag, and later moves send nothing.
+TEST_F(EqWindowTest, ADragSendsEachNewPositionOnceAndEndsWithAnyPress)
+{
+    PutBand(1, Band(71, 150, 25, 0));
+    Reload(*window);
+    const QPoint marker = MarkerPixel(1);
+    QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, marker);
+    ASSERT_EQ(window->dragPoint, 1);
+    const QPoint p(PixelOfIndex(90), PixelOfLevel(6.0));
+    QTest::mouseMove(window->fftDraw, p);
+    QTest::mouseMove(window->fftDraw, p);
+    EXPECT_EQ(EditsHanded().size(), 1u);
+    QTest::mouseMove(window->fftDraw, p + QPoint(4, 0));
+    EXPECT_EQ(EditsHanded().size(), 2u);
+    QTest::mousePress(window->fftDraw, Qt::RightButton, {}, p + QPoint(30, 30));
+    EXPECT_EQ(window->dragPoint, -1);
+    QTest::mouseMove(window->fftDraw, p + QPoint(60, 0));
+    QTest::mouseRelease(window->fftDraw, Qt::RightButton, {}, p + QPoint(60, 0));
+    QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, p + QPoint(60, 0));
+    EXPECT_EQ(EditsHanded().size(), 2u);
+    const std::vector<Frame> handed = EditsHanded();
+    EXPECT_EQ(handed.back(), PeqFrame(kOut1, 1, model->GetPeqBand(kOut1, 1), false));
+    Settle();
+    EXPECT_EQ(Arrived(code::CM_MCS_PEQ).back(), handed.back());
+}
+
 // ---- Link groups --------------------------------------------------------------------------
 
 // Outputs 1..3 linked: an edit in output 2's window sends for its own channel
