@@ -1,0 +1,1294 @@
+// The output EQ and crossover window against the processor simulator: the
+// real main window connected over TCP, the EQ windows of its outputs made as
+// the start-up makes them. For typed texts, keys, clicks and drags: what the
+// window hands to the transport, what reaches the processor, what the model
+// and the fields end with. After every test the processor's image is the
+// model's, byte for byte.
+#include "app_test_util.h"
+#include "recording_main.h"
+
+#include "band_table_members.h"
+#include "bitmap_button.h"
+#include "combo_box.h"
+#include "conversions.h"
+#include "edit.h"
+#include "eq_text_rules.h"
+#include "eq_window.h"
+#include "eq_windows.h"
+#include "filter_tables.h"
+#include "peq_reset_dialog.h"
+#include "plot.h"
+#include "ranges.h"
+#include "response_graph.h"
+#include "timer.h"
+#include "up_down.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using apptest::Frame;
+using apptest::PumpUntil;
+
+namespace {
+
+constexpr int kOut1 = 4; // channel index of output 1
+
+// Every command the window hands over is noted before it goes on to the
+// transport as usual.
+struct Handed {
+    Frame frame;
+    bool noCoalesce = false;
+};
+
+class TappedMain : public TfmMain {
+public:
+    using TfmMain::TfmMain;
+    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
+    {
+        handed.push_back({{cmd.GetCode(), cmd.GetData()}, noCoalesce});
+        TfmMain::SendCommand(cmd, noCoalesce, mode);
+    }
+    std::vector<Handed> handed;
+};
+
+LPeqBand Band(int freqIndex, int gainCode, int qIndex, int type)
+{
+    LPeqBand b;
+    b.freqIndex = std::uint16_t(freqIndex);
+    b.gainCode = std::uint16_t(gainCode);
+    b.qIndex = std::uint8_t(qIndex);
+    b.type = std::uint8_t(type);
+    return b;
+}
+
+Frame PeqFrame(int channel, int band, const LPeqBand& b, bool bypass)
+{
+    return {code::CM_MCS_PEQ,
+            {std::uint8_t(channel), std::uint8_t(band), std::uint8_t(b.gainCode & 0xFF), std::uint8_t(b.gainCode >> 8),
+             std::uint8_t(b.freqIndex & 0xFF), std::uint8_t(b.freqIndex >> 8), b.qIndex, b.type,
+             std::uint8_t(bypass ? 1 : 0)}};
+}
+
+Frame CrossoverFrame(bool high, int channel, int index, int type)
+{
+    return {high ? code::CM_MCS_HIGH_PASS : code::CM_MCS_LOW_PASS,
+            {std::uint8_t(channel), std::uint8_t(index & 0xFF), std::uint8_t(index >> 8), std::uint8_t(type)}};
+}
+
+// What a window shows of its channel: band 1's controls, the crossovers and
+// the graph's free text.
+struct Shown {
+    QString freq, gain, q;
+    int type = -1;
+    bool bandBypass = false;
+    QString lowFreq, upFreq;
+    int lowType = -1, upType = -1;
+    QString graphText;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s)
+{
+    return out << "[" << s.freq.toStdString() << " " << s.gain.toStdString() << " " << s.q.toStdString() << " type "
+               << s.type << (s.bandBypass ? " bypassed" : "") << " | " << s.lowFreq.toStdString() << "/" << s.lowType
+               << " " << s.upFreq.toStdString() << "/" << s.upType << " | '" << s.graphText.toStdString() << "']";
+}
+
+Shown ShownBy(const LEqWindow& w)
+{
+    return {w.edPeqFrequency->text(), w.edPeqGain->text(),    w.edPeqQ->text(),       w.cbPeqType->ItemIndex(),
+            w.rzbBypass->Down(),      w.edLowFrequency->text(), w.edUpFrequency->text(), w.cbLowType->ItemIndex(),
+            w.cbUpType->ItemIndex(),  w.fftDraw->text};
+}
+
+class EqWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Made as apptest::MakeMainWindow makes its window, with the tap.
+        LWindowLists::Get().Clear();
+        main = std::make_unique<TappedMain>(&bus);
+        fmMain = main.get();
+        main->FormCreate();
+        main->tmStartConnect->Stop();
+        main->askForUploadFile = false;
+        model = main->unitControl;
+        apptest::ConnectOnline(*main, server);
+        ASSERT_FALSE(HasFatalFailure());
+        window = Open(1);
+        Forget();
+    }
+
+    void TearDown() override
+    {
+        if (main && main->netProc) {
+            // Whatever the test did has reached the processor, over a link
+            // that stayed up.
+            EXPECT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference();
+            EXPECT_TRUE(main->online);
+        }
+        fmPeqRst = nullptr;
+        others.clear();
+        window.reset();
+        main.reset();
+        fmMain = nullptr;
+        server.Stop();
+        LWindowLists::Get().Clear();
+    }
+
+    // An output's window as the start-up makes it: marked stale by its link
+    // group, loaded from the model.
+    std::unique_ptr<LEqWindow> Open(int output)
+    {
+        auto w = std::make_unique<LEqWindow>(static_cast<TfmMainEditors&>(*main), PeqOutKind(output));
+        LEqWindow* raw = w.get();
+        LWindowLists::Get().SetStaleMarker(LWindowLists::Role::PeqEditor, raw->Kind().channel,
+                                           [raw] { raw->needsRefresh = 1; });
+        w->Build();
+        w->RefreshFromModel(*model);
+        return w;
+    }
+
+    void ShowActive(LEqWindow& w)
+    {
+        w.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    void Focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
+    }
+
+    // ---- The link and the processor ---------------------------------------
+    bool Idle() const { return !main->netProc->IsBusy() && main->netProc->QueuedFrames() == 0; }
+
+    bool ImagesMatch()
+    {
+        const LImageBytes ours = ImageToBytes(model->Image());
+        const sim::LSimImage theirs = server.Processor().Image();
+        for (std::size_t i = 2; i < ours.size(); ++i) // bytes 0..1: the stored flag, not carried
+            if (ours[i] != theirs[i])
+                return false;
+        return true;
+    }
+
+    std::string FirstDifference()
+    {
+        const LImageBytes ours = ImageToBytes(model->Image());
+        const sim::LSimImage theirs = server.Processor().Image();
+        for (std::size_t i = 2; i < ours.size(); ++i)
+            if (ours[i] != theirs[i])
+                return "image byte " + std::to_string(i) + ": model " + std::to_string(ours[i]) + ", processor " +
+                       std::to_string(theirs[i]);
+        return "images equal";
+    }
+
+    // Everything handed over has been answered and the images agree.
+    void Settle() { ASSERT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference(); }
+
+    void Forget()
+    {
+        main->handed.clear();
+        server.Processor().ClearReceived();
+    }
+
+    // Loads the window from the model once what the model sent has arrived,
+    // and forgets what was sent so far.
+    void Reload(LEqWindow& w)
+    {
+        Settle();
+        w.RefreshFromModel(*model);
+        Forget();
+    }
+
+    // What was handed over but the level polls and keep-alives that run by
+    // themselves while online.
+    std::vector<Handed> Edits() const
+    {
+        std::vector<Handed> out;
+        for (const auto& h : main->handed)
+            if (h.frame.code != code::CM_MCS_READ_LEVEL && h.frame.code != code::CM_MCS_KEEP_ALIVE)
+                out.push_back(h);
+        return out;
+    }
+
+    std::vector<Frame> EditsHanded() const
+    {
+        std::vector<Frame> out;
+        for (const auto& h : Edits())
+            out.push_back(h.frame);
+        return out;
+    }
+
+    std::vector<Frame> HandedOf(std::uint8_t c) const
+    {
+        std::vector<Frame> out;
+        for (const auto& h : main->handed)
+            if (h.frame.code == c)
+                out.push_back(h.frame);
+        return out;
+    }
+
+    std::vector<Frame> Arrived(std::uint8_t c)
+    {
+        std::vector<Frame> out;
+        for (const auto& r : server.Processor().Received())
+            if (r.handled && r.code == c)
+                out.push_back({r.code, r.payload});
+        return out;
+    }
+
+    // ---- Settings -----------------------------------------------------------
+    void PutBand(int band, const LPeqBand& b, bool bypass = false, int channel = kOut1)
+    {
+        model->SetPeqBand(channel, band, b, bypass ? 1 : 0);
+    }
+
+    void PutCrossover(int highIndex, int highType, int lowIndex, int lowType, int channel = kOut1)
+    {
+        LCrossoverParams c = model->GetCrossoverParams(channel);
+        c.highPassFreq = std::uint16_t(highIndex);
+        c.highPassType = std::uint8_t(highType);
+        c.lowPassFreq = std::uint16_t(lowIndex);
+        c.lowPassType = std::uint8_t(lowType);
+        model->SetHighPass(channel, c);
+        model->SetLowPass(channel, c);
+    }
+
+    // The user picks an item of a list.
+    static void Pick(LComboBox* combo, int index)
+    {
+        combo->SetItemIndex(index);
+        emit combo->activated(index);
+    }
+
+    static void ClickArrow(LUpDown* upDown, bool up)
+    {
+        QTest::mouseClick(upDown, Qt::LeftButton, {}, QPoint(upDown->width() / 2, up ? 4 : upDown->height() - 4));
+    }
+
+    enum class Confirm { Enter, Leave };
+
+    // Types a text into an emptied field and confirms it with Enter or by
+    // moving the focus to the graph's key field.
+    void Type(LEdit* field, const QString& text, Confirm how)
+    {
+        Focus(field);
+        field->clear();
+        if (!text.isEmpty())
+            QTest::keyClicks(field, text);
+        if (how == Confirm::Enter)
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            Focus(window->edFocus);
+    }
+
+    // ---- The graph's geometry: pixels of fftDraw ---------------------------
+    int PixelOfIndex(double index) const
+    {
+        const LMyFFTDrawPhase& g = *window->fftDraw;
+        const double bin = 4096.0 * std::log10(1000.0 * std::pow(2.0, (index - 170.0) / 30.0)) / std::log10(48000.0);
+        return g.PlotLeft() + int(std::lround((bin - g.XMin()) / (g.XMax() - g.XMin()) * g.GetPlotWidth()));
+    }
+    int PixelOfLevel(double db) const
+    {
+        const LMyFFTDrawPhase& g = *window->fftDraw;
+        return g.PlotTop() + int(std::lround((-db - g.YMin()) / (g.YMax() - g.YMin()) * g.GetPlotHeight()));
+    }
+    QPoint MarkerPixel(int slot) const
+    {
+        return window->fftDraw->GetBlockPos(slot) + QPoint(window->fftDraw->PlotLeft(), window->fftDraw->PlotTop());
+    }
+
+    LFakeHidBus bus;
+    sim::LSimServer server;
+    std::unique_ptr<TappedMain> main;
+    LUnitControl* model = nullptr;
+    std::unique_ptr<LEqWindow> window;
+    std::vector<std::unique_ptr<LEqWindow>> others;
+};
+
+// ---- Typed texts ------------------------------------------------------------
+
+struct TypedCase {
+    const char* text;
+    std::optional<int> value; // index or code stored; none: refused
+    const char* shown;        // what the field ends with
+};
+
+const TypedCase kBandFrequencyCases[] = {
+    {"1k", 170, "1.00K"},     {"1kHz", 170, "1.00K"},    {"1KHZ", 170, "1.00K"},   {"1000", 170, "1.00K"},
+    {"999", 170, "1.00K"},    {"1.5k", 188, "1.52K"},    {"20k", 300, "20.16K"},   {"25000", 300, "20.16K"},
+    {"99999", 300, "20.16K"}, {"100", 70, "99.2"},       {"440", 134, "435.3"},    {"1,5k", 170, "1.00K"},
+    {".5", 0, "19.7"},        {" 1k", 170, "1.00K"},     {" 977.2", 169, "977.2"}, {"", {}, "2.00K"},
+    {"Hz", {}, "2.00K"},      {"0", {}, "2.00K"},        {"1.2.3", {}, "2.00K"},   {".", {}, "2.00K"},
+    {"0k", {}, "2.00K"},      {"100 Hz", {}, "2.00K"},   {"-100", {}, "2.00K"},    {"12hz3", {}, "2.00K"},
+    {"00", {}, "2.00K"},      {"0.0", {}, "2.00K"},      {",", {}, "2.00K"},       {"1Hzk", {}, "2.00K"},
+};
+
+TEST_F(EqWindowTest, TypedBandFrequenciesAreSnappedSentAndShownOrRefused)
+{
+    ShowActive(*window);
+    const LPeqBand start = Band(200, 130, 30, 0); // 2.00K
+    for (Confirm how : {Confirm::Enter, Confirm::Leave}) {
+        for (const TypedCase& c : kBandFrequencyCases) {
+            SCOPED_TRACE(std::string("'") + c.text + (how == Confirm::Enter ? "' Enter" : "' leaving"));
+            Focus(window->edFocus);
+            PutBand(4, start);
+            Reload(*window);
+            Pick(window->cbPeqBand, 4);
+            Type(window->edPeqFrequency, QString::fromUtf8(c.text), how);
+            std::vector<Frame> expected;
+            if (c.value)
+                expected.push_back(PeqFrame(kOut1, 4, Band(*c.value, 130, 30, 0), false));
+            EXPECT_EQ(EditsHanded(), expected);
+            EXPECT_EQ(window->edPeqFrequency->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(model->GetPeqBand(kOut1, 4).freqIndex, c.value.value_or(200));
+            Settle();
+            EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
+        }
+    }
+}
+
+const TypedCase kGainCases[] = {
+    {"3dB", 150, "+3.0"},   {"3db", 150, "+3.0"},   {"3DB", 150, "+3.0"},   {"3Db", 150, "+3.0"},
+    {"3.27", 152, "+3.2"},  {"-3.27", 88, "-3.2"},  {".5", 125, "+0.5"},    {"-.5", 115, "-0.5"},
+    {"15", 240, "+12.0"},   {"-20", 0, "-12.0"},    {"12.1", 240, "+12.0"}, {"12.05", 240, "+12.0"},
+    {"-12", 0, "-12.0"},    {"+", 120, "+0.0"},     {"1,5", 130, "+1.0"},   {"5-", 170, "+5.0"},
+    {"+-5", 120, "+0.0"},   {"2.3", 143, "+2.3"},   {"", {}, "-2.0"},       {"-", {}, "-2.0"},
+    {".", {}, "-2.0"},      {"--5", {}, "-2.0"},    {"1.2.3", {}, "-2.0"},  {"3x", {}, "-2.0"},
+    {"3 dB", {}, "-2.0"},   {"dB", {}, "-2.0"},     {"3dB5", {}, "-2.0"},   {"3.", {}, "-2.0"},
+};
+
+TEST_F(EqWindowTest, TypedGainsAreCutLimitedSentAndShownOrRefused)
+{
+    ShowActive(*window);
+    const LPeqBand start = Band(118, 100, 25, 0); // -2.0 dB
+    for (Confirm how : {Confirm::Enter, Confirm::Leave}) {
+        for (const TypedCase& c : kGainCases) {
+            SCOPED_TRACE(std::string("'") + c.text + (how == Confirm::Enter ? "' Enter" : "' leaving"));
+            Focus(window->edFocus);
+            PutBand(2, start, true);
+            Reload(*window);
+            Pick(window->cbPeqBand, 2);
+            Type(window->edPeqGain, QString::fromUtf8(c.text), how);
+            std::vector<Frame> expected;
+            if (c.value)
+                expected.push_back(PeqFrame(kOut1, 2, Band(118, *c.value, 25, 0), true));
+            EXPECT_EQ(EditsHanded(), expected);
+            EXPECT_EQ(window->edPeqGain->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(model->GetPeqBand(kOut1, 2).gainCode, c.value.value_or(100));
+            Settle();
+            EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
+        }
+    }
+}
+
+const TypedCase kQCases[] = {
+    {"1", 16, "1.00"},     {"0.7", 10, "0.71"},     {"2.", 28, "2.00"},      {"3.3", 37, "3.40"},
+    {"5.5", 46, "5.70"},   {"10", 56, "10.10"},     {"100", 96, "102.00"},   {"0.1", 0, "0.40"},
+    {"200", 100, "128.00"}, {"1,5", 16, "1.00"},    {"", {}, "1.70"},        {"0", {}, "1.70"},
+    {"00", {}, "1.70"},    {"0.0", {}, "1.70"},     {",", {}, "1.70"},       {".", {}, "1.70"},
+    {"1.2.3", {}, "1.70"}, {"-1", {}, "1.70"},      {"3dB", {}, "1.70"},
+};
+
+TEST_F(EqWindowTest, TypedQsAreSnappedToTheTableSentAndShownOrRefused)
+{
+    ShowActive(*window);
+    const LPeqBand start = Band(71, 140, 25, 0); // Peak, Q 1.7
+    for (Confirm how : {Confirm::Enter, Confirm::Leave}) {
+        for (const TypedCase& c : kQCases) {
+            SCOPED_TRACE(std::string("'") + c.text + (how == Confirm::Enter ? "' Enter" : "' leaving"));
+            Focus(window->edFocus);
+            PutBand(1, start);
+            Reload(*window);
+            Pick(window->cbPeqBand, 1);
+            Type(window->edPeqQ, QString::fromUtf8(c.text), how);
+            std::vector<Frame> expected;
+            if (c.value)
+                expected.push_back(PeqFrame(kOut1, 1, Band(71, 140, *c.value, 0), false));
+            EXPECT_EQ(EditsHanded(), expected);
+            EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(model->GetPeqBand(kOut1, 1).qIndex, c.value.value_or(25));
+            Settle();
+            EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
+        }
+    }
+}
+
+const TypedCase kCrossoverCases[] = {
+    {"1k", 170, "1.00K"},    {"1K", 170, "1.00K"},   {"1kHz", 170, "1.00K"},  {"1000", 170, "1.00K"},
+    {"2.5k", 210, "2.52K"},  {"100Hz", 70, "99.2"},  {"440", 134, "435.3"},   {"50000", 300, "20.16K"},
+    {"20000", 300, "20.16K"}, {"19.6", 0, "19.7"},   {"5", 0, "19.7"},        {".5", 0, "19.7"},
+    {"1,5", 0, "19.7"},      {"1,5k", 170, "1.00K"}, {" 1k", 170, "1.00K"},   {" 435.3", 134, "435.3"},
+    {"", {}, nullptr},       {".", {}, nullptr},     {"0", {}, nullptr},      {"0Hz", {}, nullptr},
+    {"0k", {}, nullptr},     {"1.2.3", {}, nullptr}, {"100 Hz", {}, nullptr}, {"-100", {}, nullptr},
+    {"12hz3", {}, nullptr},  {"00", {}, nullptr},    {"0.0", {}, nullptr},    {",", {}, nullptr},
+};
+
+// Both crossover fields; a refused text brings back the stored frequency.
+TEST_F(EqWindowTest, TypedCrossoverFrequenciesAreSentWithTheStoredTypeOrRefused)
+{
+    ShowActive(*window);
+    for (bool high : {true, false}) {
+        LEdit* field = high ? window->edLowFrequency : window->edUpFrequency;
+        const int startIndex = high ? 169 : 230;
+        const char* startText = high ? "977.2" : "4.00K";
+        const int type = high ? 8 : 3;
+        for (Confirm how : {Confirm::Enter, Confirm::Leave}) {
+            for (const TypedCase& c : kCrossoverCases) {
+                SCOPED_TRACE(std::string(high ? "high-pass '" : "low-pass '") + c.text +
+                             (how == Confirm::Enter ? "' Enter" : "' leaving"));
+                Focus(window->edFocus);
+                PutCrossover(169, 8, 230, 3);
+                Reload(*window);
+                // The type lists show another type: the stored one is sent.
+                window->cbLowType->SetItemIndex(2);
+                window->cbUpType->SetItemIndex(2);
+                Type(field, QString::fromUtf8(c.text), how);
+                std::vector<Frame> expected;
+                if (c.value)
+                    expected.push_back(CrossoverFrame(high, kOut1, *c.value, type));
+                EXPECT_EQ(EditsHanded(), expected);
+                EXPECT_EQ(field->text(), QString::fromLatin1(c.shown ? c.shown : startText));
+                const LCrossoverParams now = model->GetCrossoverParams(kOut1);
+                EXPECT_EQ(high ? now.highPassFreq : now.lowPassFreq, c.value.value_or(startIndex));
+                EXPECT_EQ(high ? now.lowPassFreq : now.highPassFreq, high ? 230 : 169);
+                Settle();
+                EXPECT_EQ(Arrived(high ? code::CM_MCS_HIGH_PASS : code::CM_MCS_LOW_PASS), expected);
+            }
+        }
+    }
+}
+
+// Enter keeps the focus in the field; leaving it afterwards reads the text
+// the field now shows and sends the same value once more.
+TEST_F(EqWindowTest, LeavingAFieldAfterEnterSendsTheSameValueAgain)
+{
+    ShowActive(*window);
+    const struct {
+        const char* field;
+        const char* text;
+        Frame frame;
+    } cases[] = {
+        {"edPeqFrequency", "1.5k", PeqFrame(kOut1, 0, Band(188, 120, 25, 0), false)},
+        {"edPeqGain", "-3.27", PeqFrame(kOut1, 0, Band(31, 88, 25, 0), false)},
+        {"edPeqQ", "5.5", PeqFrame(kOut1, 0, Band(31, 120, 46, 0), false)},
+        {"edLowFrequency", "440", CrossoverFrame(true, kOut1, 134, 8)},
+        {"edUpFrequency", "2.5k", CrossoverFrame(false, kOut1, 210, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Focus(window->edFocus);
+        PutBand(0, Band(31, 120, 25, 0));
+        PutCrossover(60, 8, 250, 3);
+        Reload(*window);
+        auto* field = window->FindControl<LEdit>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        Type(field, QString::fromLatin1(c.text), Confirm::Enter);
+        EXPECT_TRUE(field->hasFocus());
+        Focus(window->edFocus);
+        EXPECT_EQ(EditsHanded(), (std::vector<Frame>{c.frame, c.frame}));
+        Settle();
+        EXPECT_EQ(Arrived(c.frame.code), (std::vector<Frame>{c.frame, c.frame}));
+    }
+}
+
+// ---- The crossover up-downs --------------------------------------------------
+
+// A step writes the frequency with a blank before the texts below 1 kHz;
+// leaving the field reads that text back and sends the same index again.
+TEST_F(EqWindowTest, CrossoverStepsAreSentAndTheirTextsReadBackWhenLeavingTheField)
+{
+    ShowActive(*window);
+    const struct {
+        bool high;
+        int start;
+        bool up;
+        int end;
+        const char* stepped; // the text the step writes
+        const char* left;    // the text after leaving the field
+    } cases[] = {
+        {true, 170, false, 169, " 977.2", "977.2"}, {false, 170, false, 169, " 977.2", "977.2"},
+        {true, 169, true, 170, "1.00K", "1.00K"},   {false, 0, false, 0, " 19.7", "19.7"},
+        {true, 300, true, 300, "20.16K", "20.16K"}, {false, 133, true, 134, " 435.3", "435.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.high ? "high-pass " : "low-pass ") + std::to_string(c.start) + (c.up ? " up" : " down"));
+        Focus(window->edFocus);
+        const int otherIndex = 150;
+        PutCrossover(c.high ? c.start : otherIndex, 5, c.high ? otherIndex : c.start, 11);
+        Reload(*window);
+        LEdit* field = c.high ? window->edLowFrequency : window->edUpFrequency;
+        LUpDown* upDown = c.high ? window->udLowFrequency : window->udUpFrequency;
+        const Frame frame = CrossoverFrame(c.high, kOut1, c.end, c.high ? 5 : 11);
+        Focus(field);
+        ClickArrow(upDown, c.up);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.stepped));
+        EXPECT_EQ(upDown->Position(), c.end);
+        EXPECT_EQ(EditsHanded(), std::vector<Frame>{frame});
+        Focus(window->edFocus);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.left));
+        EXPECT_EQ(EditsHanded(), (std::vector<Frame>{frame, frame}));
+        const LCrossoverParams now = model->GetCrossoverParams(kOut1);
+        EXPECT_EQ(c.high ? now.highPassFreq : now.lowPassFreq, c.end);
+        EXPECT_EQ(c.high ? now.lowPassFreq : now.highPassFreq, otherIndex);
+        Settle();
+        EXPECT_EQ(Arrived(frame.code), (std::vector<Frame>{frame, frame}));
+    }
+}
+
+// The crossover redraw and the band redraw each draw their own values, in
+// whichever order the two edits were scheduled before the timers ran.
+TEST_F(EqWindowTest, ScheduledCrossoverAndBandRedrawsKeepTheirOwnFrequencies)
+{
+    for (bool high : {true, false}) {
+        for (bool crossoverFirst : {true, false}) {
+            SCOPED_TRACE(std::string(high ? "high-pass" : "low-pass") + (crossoverFirst ? ", crossover first" : ", band first"));
+            PutBand(1, Band(71, 150, 25, 0));
+            PutCrossover(100, 1, 250, 1); // a one-stage type: the section holds the corner frequency
+            Reload(*window);
+            Pick(window->cbPeqBand, 1);
+            auto stepCrossover = [&] { ClickArrow(high ? window->udLowFrequency : window->udUpFrequency, true); };
+            auto editBand = [&] {
+                window->edPeqFrequency->setText(QStringLiteral("5k"));
+                window->edPeqFrequencyEntry();
+            };
+            if (crossoverFirst) {
+                stepCrossover();
+                editBand();
+            } else {
+                editBand();
+                stepCrossover();
+            }
+            ASSERT_TRUE(window->tmHpLpCurve->Enabled());
+            ASSERT_TRUE(window->tmMouseEqCurve->Enabled());
+            ASSERT_TRUE(PumpUntil([&] { return !window->tmHpLpCurve->Enabled() && !window->tmMouseEqCurve->Enabled(); }));
+
+            const int section = high ? Plot::kHighPassTotal : Plot::kLowPassTotal;
+            const double crossoverHz = IndexToFreq(high ? 101 : 251);
+            const double bandHz = IndexToFreq(model->GetPeqBand(kOut1, 1).freqIndex);
+            EXPECT_NEAR(window->plot->Section(section).freq, crossoverHz, crossoverHz * 1e-4);
+            EXPECT_NEAR(window->plot->Section(1).freq, bandHz, bandHz * 1e-4);
+            const QPoint crossoverMarker = window->fftDraw->GetBlockPos(section);
+            const QPoint bandMarker = window->fftDraw->GetBlockPos(1);
+            // Drawn from the model, the markers stay where they are.
+            window->RefreshFromModel(*model);
+            EXPECT_EQ(window->fftDraw->GetBlockPos(section), crossoverMarker);
+            EXPECT_EQ(window->fftDraw->GetBlockPos(1), bandMarker);
+            Settle();
+        }
+    }
+}
+
+// ---- Band type, the Q rule and the Q shown -----------------------------------
+
+TEST_F(EqWindowTest, ChangingTheBandTypeAppliesTheQRuleAndSendsWhatIsStored)
+{
+    const struct {
+        int fromType;
+        int fromQ;
+        int toType;
+        int q;      // Q index stored and sent
+        int frames; // twice when the rule changed Q
+        const char* shown;
+    } cases[] = {
+        {0, 25, 1, 10, 2, "0.71"}, // Peak 1.7 -> Low Shelf
+        {1, 28, 2, 10, 2, "0.71"}, // Low Shelf 2.0 -> High Shelf: a new type of the group
+        {1, 10, 2, 10, 1, "0.71"}, // already 0.71
+        {1, 10, 0, 25, 2, "1.70"}, // Low Shelf -> Peak: the band's default Q
+        {1, 10, 5, 25, 2, "1.70"}, // -> Allpass 1
+        {4, 35, 6, 25, 2, "1.70"}, // High Pass -> Allpass 2
+        {0, 25, 6, 25, 1, "1.70"}, // already the default
+        {0, 46, 3, 10, 2, "0.71"}, // Peak 5.7 -> Low Pass
+        {0, 46, 5, 25, 2, "1.70"}, // Peak 5.7 -> Allpass 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.fromType) + " Q " + std::to_string(c.fromQ) + " -> type " +
+                     std::to_string(c.toType));
+        PutBand(2, Band(118, 150, c.fromQ, c.fromType));
+        Reload(*window);
+        Pick(window->cbPeqBand, 2);
+        Pick(window->cbPeqType, c.toType);
+        const Frame frame = PeqFrame(kOut1, 2, Band(118, 150, c.q, c.toType), false);
+        EXPECT_EQ(EditsHanded(), std::vector<Frame>(std::size_t(c.frames), frame));
+        EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(model->GetPeqBand(kOut1, 2).qIndex, c.q);
+        Settle();
+        EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>(std::size_t(c.frames), frame));
+    }
+}
+
+// On a shelf or pass band a Q above 3.0 is stored as 3.0, and the Q field
+// shows what was stored, whether the Q was typed or stepped.
+TEST_F(EqWindowTest, TheQFieldShowsTheStoredQAfterTheShelfAndPassCap)
+{
+    ShowActive(*window);
+    enum Action { Typed, StepUp, StepDown };
+    const struct {
+        int type;
+        int fromQ;
+        Action action;
+        const char* text;
+        int q;
+        int frames;
+        const char* shown;
+    } cases[] = {
+        {1, 10, Typed, "10", 35, 2, "3.00"},   {2, 10, Typed, "3.3", 35, 2, "3.00"},
+        {3, 10, Typed, "200", 35, 2, "3.00"},  {4, 10, Typed, "2", 28, 1, "2.00"},
+        {4, 35, StepUp, "", 35, 2, "3.00"},    {1, 35, StepUp, "", 35, 2, "3.00"},
+        {2, 35, StepDown, "", 34, 1, "2.80"},  {0, 35, StepUp, "", 36, 1, "3.20"},
+        {0, 10, Typed, "10", 56, 1, "10.10"},  {5, 10, Typed, "10", 56, 1, "10.10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " Q " + std::to_string(c.fromQ) + " '" + c.text + "' " +
+                     std::to_string(int(c.action)));
+        Focus(window->edFocus);
+        PutBand(5, Band(240, 110, c.fromQ, c.type));
+        Reload(*window);
+        Pick(window->cbPeqBand, 5);
+        if (c.action == Typed)
+            Type(window->edPeqQ, QString::fromLatin1(c.text), Confirm::Enter);
+        else
+            ClickArrow(window->udPeqQ, c.action == StepUp);
+        const Frame frame = PeqFrame(kOut1, 5, Band(240, 110, c.q, c.type), false);
+        EXPECT_EQ(EditsHanded(), std::vector<Frame>(std::size_t(c.frames), frame));
+        EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(model->GetPeqBand(kOut1, 5).qIndex, c.q);
+        Settle();
+        EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>(std::size_t(c.frames), frame));
+    }
+}
+
+// A refresh shows band 1 as the model holds it, a shelf above Q 3.0 too, and
+// sends nothing; the next edit of the band stores the capped Q.
+TEST_F(EqWindowTest, TheRefreshShowsTheModelsQAndSendsNothing)
+{
+    ShowActive(*window);
+    const struct {
+        int type;
+        int q;
+        const char* shown;
+    } cases[] = {{1, 36, "3.20"}, {2, 60, "12.70"}, {3, 100, "128.00"}, {4, 46, "5.70"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " Q " + std::to_string(c.q));
+        Focus(window->edFocus);
+        const LPeqBand held = Band(31, 130, c.q, c.type);
+        PutBand(0, held);
+        Settle();
+        Forget();
+        window->RefreshFromModel(*model);
+        EXPECT_TRUE(EditsHanded().empty());
+        EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(window->peqPeq->GetQValue(0), QValueTable[std::size_t(c.q)]);
+        EXPECT_EQ(model->GetPeqBand(kOut1, 0).qIndex, c.q);
+        EXPECT_EQ(window->busy, 0);
+
+        Type(window->edPeqGain, QStringLiteral("1"), Confirm::Enter);
+        const Frame capped = PeqFrame(kOut1, 0, Band(31, 130, 35, c.type), false);
+        EXPECT_EQ(EditsHanded(), (std::vector<Frame>{capped, capped}));
+        Settle();
+    }
+}
+
+// ---- Band bypass and channel EQ bypass ----------------------------------------
+
+TEST_F(EqWindowTest, BandBypassSendsTheBandWithItsFlag)
+{
+    const LPeqBand held = Band(161, 170, 30, 2);
+    PutBand(3, held);
+    Reload(*window);
+    Pick(window->cbPeqBand, 3);
+    for (bool bypass : {true, false, true}) {
+        SCOPED_TRACE(bypass ? "down" : "up");
+        Forget();
+        window->rzbBypass->click();
+        EXPECT_EQ(window->rzbBypass->Down(), bypass);
+        EXPECT_EQ(EditsHanded(), std::vector<Frame>{PeqFrame(kOut1, 3, held, bypass)});
+        EXPECT_EQ(model->GetBandBypass(kOut1, 3), bypass);
+        EXPECT_EQ(model->GetBandBypass(kOut1, 2), false);
+        Settle();
+        EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>{PeqFrame(kOut1, 3, held, bypass)});
+    }
+    // Band 3 has no bypass: choosing it brings the button up; band 4 down again.
+    Pick(window->cbPeqBand, 2);
+    EXPECT_FALSE(window->rzbBypass->Down());
+    Pick(window->cbPeqBand, 3);
+    EXPECT_TRUE(window->rzbBypass->Down());
+}
+
+TEST_F(EqWindowTest, ChannelEqBypassSendsOneFrameSetsTheBitAndShowsTheWord)
+{
+    ASSERT_EQ(model->GetEqBypassMask(kOut1) & 1u, 0u);
+    for (bool bypassed : {true, false, true, false}) {
+        SCOPED_TRACE(bypassed ? "bypass" : "active");
+        Forget();
+        window->vrbEqBypass->click();
+        const Frame frame{code::CM_MCS_EQ_BYPASS, {std::uint8_t(kOut1), std::uint8_t(bypassed ? 1 : 0)}};
+        EXPECT_EQ(EditsHanded(), std::vector<Frame>{frame});
+        EXPECT_EQ((model->GetEqBypassMask(kOut1) & 1u) != 0, bypassed);
+        EXPECT_EQ(model->GetEqBypassMask(kOut1) & 0xFEu, 0u); // no other output
+        EXPECT_EQ(window->fftDraw->text, bypassed ? QStringLiteral("BYPASS") : QString());
+        EXPECT_EQ(window->fftDraw->textX, 117);
+        EXPECT_EQ(window->fftDraw->textY, 90);
+        EXPECT_EQ(window->needsRefresh, 0);
+        Settle();
+        EXPECT_EQ(Arrived(code::CM_MCS_EQ_BYPASS), std::vector<Frame>{frame});
+        // A reload shows the same from the model.
+        window->fftDraw->text = QStringLiteral("stale");
+        window->RefreshFromModel(*model);
+        EXPECT_EQ(window->fftDraw->text, bypassed ? QStringLiteral("BYPASS") : QString());
+    }
+}
+
+// ---- EQ reset ----------------------------------------------------------------------
+
+TEST_F(EqWindowTest, EqResetSendsEveryBandTwiceFromTheLastAndLeavesTheFactoryBands)
+{
+    const int factoryFreq[7] = {31, 71, 118, 161, 200, 240, 270};
+    enum How { Direct, ConfirmOk, ConfirmCancel };
+    for (How how : {Direct, ConfirmOk, ConfirmCancel}) {
+        SCOPED_TRACE(how == Direct ? "direct" : how == ConfirmOk ? "confirmed" : "cancelled");
+        for (int b = 0; b < 7; ++b)
+            PutBand(b, Band(100 + 10 * b, 150 + b, 40, b % 3), b == 2);
+        PutCrossover(30, 2, 260, 7);
+        Settle();
+        if ((model->GetEqBypassMask(kOut1) & 1u) == 0)
+            window->vrbEqBypass->click(); // the channel's EQ bypass stays as it is
+        Reload(*window);
+        Pick(window->cbPeqBand, 4);
+        const LImageBytes before = ImageToBytes(model->Image());
+
+        if (how == Direct) {
+            window->ResetEq();
+        } else {
+            TfmPeqRst dialog(*main);
+            fmPeqRst = &dialog;
+            LWindowLists::Get().SetEqReset(kOut1, [this] { window->ResetEq(); });
+            QTimer answer;
+            bool answered = false;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                if (dialog.isVisible() && !answered) {
+                    answered = true;
+                    (how == ConfirmOk ? dialog.btnOK : dialog.btnCancel)->click();
+                }
+            });
+            answer.start(10);
+            window->vrbEqReset->click(); // returns when the dialog is closed
+            fmPeqRst = nullptr;
+            EXPECT_TRUE(answered);
+        }
+
+        if (how == ConfirmCancel) {
+            EXPECT_TRUE(EditsHanded().empty());
+            EXPECT_EQ(ImageToBytes(model->Image()), before);
+            continue;
+        }
+        std::vector<Frame> expected;
+        for (int b = 6; b >= 0; --b)
+            for (int twice = 0; twice < 2; ++twice)
+                expected.push_back(PeqFrame(kOut1, b, Band(factoryFreq[b], 120, 25, 0), false));
+        EXPECT_EQ(EditsHanded(), expected);
+        const std::vector<Handed> edits = Edits();
+        ASSERT_EQ(edits.size(), 14u);
+        for (std::size_t i = 0; i < 14; ++i) // the reset's own frame may not be merged, the model's may
+            EXPECT_EQ(edits[i].noCoalesce, i % 2 == 0) << "frame " << i;
+        for (int b = 0; b < 7; ++b) {
+            const LPeqBand now = model->GetPeqBand(kOut1, b);
+            EXPECT_EQ(now.freqIndex, factoryFreq[b]) << "band " << b + 1;
+            EXPECT_EQ(now.gainCode, 120) << "band " << b + 1;
+            EXPECT_EQ(now.qIndex, 25) << "band " << b + 1;
+            EXPECT_EQ(now.type, 0) << "band " << b + 1;
+            EXPECT_FALSE(model->GetBandBypass(kOut1, b)) << "band " << b + 1;
+        }
+        EXPECT_NE(model->GetEqBypassMask(kOut1) & 1u, 0u);
+        const LCrossoverParams c = model->GetCrossoverParams(kOut1);
+        EXPECT_EQ(c.highPassFreq, 30);
+        EXPECT_EQ(c.highPassType, 2);
+        EXPECT_EQ(c.lowPassFreq, 260);
+        EXPECT_EQ(c.lowPassType, 7);
+        EXPECT_EQ(window->cbPeqBand->ItemIndex(), 0);
+        EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(31)));
+        EXPECT_EQ(window->edPeqGain->text(), QStringLiteral("+0.0"));
+        EXPECT_EQ(window->edPeqQ->text(), QStringLiteral("1.70"));
+        EXPECT_EQ(window->cbPeqType->ItemIndex(), 0);
+        EXPECT_FALSE(window->rzbBypass->Down());
+        EXPECT_EQ(window->busy, 0);
+        Settle();
+        EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
+    }
+}
+
+// ---- Graph keys ----------------------------------------------------------------------
+
+TEST_F(EqWindowTest, GraphKeysStepTheSelectedBand)
+{
+    const LPeqBand start = Band(161, 120, 25, 0);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int freq, gain, q; // the band after the key
+    } cases[] = {
+        {Qt::Key_Left, {}, 160, 120, 25},  {Qt::Key_Right, {}, 162, 120, 25},
+        {Qt::Key_Up, {}, 161, 121, 25},    {Qt::Key_Down, {}, 161, 119, 25},
+        {Qt::Key_Plus, {}, 161, 120, 26},  {Qt::Key_Plus, Qt::KeypadModifier, 161, 120, 26},
+        {Qt::Key_Equal, {}, 161, 120, 26}, {Qt::Key_Minus, {}, 161, 120, 24},
+        {Qt::Key_Minus, Qt::KeypadModifier, 161, 120, 24},
+        {Qt::Key_A, {}, 161, 120, 25}, // any other key: nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        PutBand(3, start);
+        Reload(*window);
+        Pick(window->cbPeqBand, 3);
+        QTest::keyClick(window->edFocus, c.key, c.modifiers);
+        const LPeqBand end = Band(c.freq, c.gain, c.q, 0);
+        const bool moved = c.freq != 161 || c.gain != 120 || c.q != 25;
+        EXPECT_EQ(EditsHanded(), moved ? std::vector<Frame>{PeqFrame(kOut1, 3, end, false)} : std::vector<Frame>{});
+        EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(c.freq)));
+        EXPECT_EQ(window->edPeqGain->text(), QString::fromStdString(eq_text::GainCodeText(c.gain)));
+        EXPECT_EQ(window->edPeqQ->text(), QString::fromStdString(eq_text::QIndexText(c.q)));
+        Settle();
+    }
+}
+
+// However often a key is pressed, it keeps stepping: at the end of the grid
+// the band stays there and the up-down stays at the band's index, so the
+// next band and the other direction step at once.
+TEST_F(EqWindowTest, GraphKeysNeverStopStepping)
+{
+    const struct {
+        const char* name;
+        Qt::Key forward;
+        Qt::Key back;
+        LUpDown* LEqWindow::*upDown;
+        int top;
+    } rows[] = {
+        {"frequency", Qt::Key_Right, Qt::Key_Left, &LEqWindow::udPeqFrequency, 300},
+        {"gain", Qt::Key_Up, Qt::Key_Down, &LEqWindow::udPeqGain, 240},
+        {"Q", Qt::Key_Plus, Qt::Key_Minus, &LEqWindow::udPeqQ, 100},
+    };
+    auto value = [](const LPeqBand& b, const char* name) {
+        const std::string n = name;
+        return n == "frequency" ? int(b.freqIndex) : n == "gain" ? int(b.gainCode) : int(b.qIndex);
+    };
+    constexpr int kPresses = 1050;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        PutBand(0, Band(31, 100, 20, 0));
+        PutBand(1, Band(71, 110, 30, 0));
+        Reload(*window);
+        for (int i = 0; i < kPresses; ++i) {
+            QTest::keyClick(window->edFocus, r.forward);
+            QCoreApplication::processEvents(); // as between the presses of a held key
+        }
+        EXPECT_EQ(HandedOf(code::CM_MCS_PEQ).size(), std::size_t(kPresses)); // every press is sent
+        EXPECT_EQ(value(model->GetPeqBand(kOut1, 0), r.name), r.top);
+        EXPECT_EQ((window.get()->*r.upDown)->Position(), r.top);
+
+        // Band 2 steps at once, both ways.
+        Pick(window->cbPeqBand, 1);
+        const int band2 = value(model->GetPeqBand(kOut1, 1), r.name);
+        QTest::keyClick(window->edFocus, r.forward);
+        EXPECT_EQ(value(model->GetPeqBand(kOut1, 1), r.name), band2 + 1);
+        QTest::keyClick(window->edFocus, r.back);
+        QTest::keyClick(window->edFocus, r.back);
+        EXPECT_EQ(value(model->GetPeqBand(kOut1, 1), r.name), band2 - 1);
+        EXPECT_EQ((window.get()->*r.upDown)->Position(), band2 - 1);
+
+        // And the last of every press reaches the processor.
+        Settle();
+        const std::vector<Frame> arrived = Arrived(code::CM_MCS_PEQ);
+        ASSERT_FALSE(arrived.empty());
+        EXPECT_EQ(arrived.back(), HandedOf(code::CM_MCS_PEQ).back());
+    }
+}
+
+// ---- Dragging on the graph -------------------------------------------------------------
+
+struct Point {
+    double index; // frequency index under the pointer (beyond 0..300 off the plot)
+    double level; // dB under the pointer (beyond +-18 off the plot)
+};
+
+TEST_F(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesTheProcessor)
+{
+    ShowActive(*window);
+    const struct {
+        const char* name;
+        int band;
+        LPeqBand start;
+        bool bypass;
+        std::vector<Point> path;
+        int index;    // expected frequency index
+        double level; // expected gain, dB
+        bool exact;   // at a limit: exactly
+    } cases[] = {
+        {"up from +1.0", 1, Band(71, 130, 25, 0), false, {{80, 1.8}, {90, 2.57}}, 90, 2.57, false},
+        {"negative gain", 2, Band(118, 90, 40, 2), false, {{120, -2.8}, {125, -2.5}}, 125, -2.5, false},
+        {"across 0 dB", 3, Band(161, 60, 25, 0), true, {{165, -4.0}, {168, -0.6}, {170, 4.0}}, 170, 4.0, false},
+        {"below the plot", 4, Band(200, 120, 25, 5), false, {{190, -6.0}, {195, -30.0}}, 195, -12.0, true},
+        {"above the plot", 5, Band(240, 170, 60, 0), false, {{235, 8.0}, {230, 30.0}}, 230, 12.0, true},
+        {"left of the plot", 0, Band(31, 120, 25, 0), false, {{20, 0.5}, {-60, 0.5}}, 0, 0.5, false},
+        {"right of the plot", 6, Band(270, 120, 25, 0), false, {{290, -1.5}, {380, -1.5}}, 300, -1.5, false},
+        {"a long drag", 1, Band(71, 120, 25, 0), false, {}, 140, -7.3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBand(c.band, c.start, c.bypass);
+        PutCrossover(0, 0, 300, 0);
+        Reload(*window);
+        std::vector<Point> path = c.path;
+        if (path.empty())
+            for (int i = 1; i <= 40; ++i)
+                path.push_back({71 + (140 - 71) * i / 40.0, -7.3 * i / 40.0});
+
+        const QPoint at = MarkerPixel(c.band);
+        QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, at);
+        ASSERT_EQ(window->dragPoint, c.band);
+        EXPECT_EQ(window->cbPeqBand->ItemIndex(), c.band);
+        EXPECT_TRUE(window->edFocus->hasFocus());
+        for (const Point& p : path)
+            QTest::mouseMove(window->fftDraw, QPoint(PixelOfIndex(p.index), PixelOfLevel(p.level)));
+        QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {},
+                            QPoint(PixelOfIndex(path.back().index), PixelOfLevel(path.back().level)));
+        EXPECT_EQ(window->dragPoint, -1);
+
+        // One frame per move, for the dragged band only, its Q, type and bypass unchanged.
+        const std::vector<Frame> handed = EditsHanded();
+        EXPECT_EQ(handed.size(), path.size());
+        for (const Frame& f : handed) {
+            ASSERT_EQ(f.data.size(), 9u);
+            EXPECT_EQ(f.data[0], kOut1);
+            EXPECT_EQ(f.data[1], c.band);
+            EXPECT_EQ(f.data[6], c.start.qIndex);
+            EXPECT_EQ(f.data[7], c.start.type);
+            EXPECT_EQ(f.data[8], c.bypass ? 1 : 0);
+        }
+        const LPeqBand end = model->GetPeqBand(kOut1, c.band);
+        const int gainCode = int(std::lround(120 + 10 * c.level));
+        if (c.exact) {
+            EXPECT_EQ(end.gainCode, gainCode);
+        } else {
+            EXPECT_NEAR(int(end.gainCode), gainCode, 2); // within the pointer's pixel
+        }
+        EXPECT_NEAR(int(end.freqIndex), c.index, 1);
+        EXPECT_EQ(end.qIndex, c.start.qIndex);
+        EXPECT_EQ(end.type, c.start.type);
+        EXPECT_EQ(model->GetBandBypass(kOut1, c.band), c.bypass);
+        EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(end.freqIndex)));
+        EXPECT_EQ(window->edPeqGain->text(), QString::fromStdString(eq_text::GainCodeText(end.gainCode)));
+        ASSERT_FALSE(handed.empty());
+        EXPECT_EQ(handed.back(), PeqFrame(kOut1, c.band, end, c.bypass));
+
+        Settle();
+        const std::vector<Frame> arrived = Arrived(code::CM_MCS_PEQ);
+        ASSERT_FALSE(arrived.empty());
+        EXPECT_EQ(arrived.back(), handed.back());
+        EXPECT_LE(arrived.size(), handed.size());
+    }
+}
+
+TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
+{
+    ShowActive(*window);
+    const struct {
+        const char* name;
+        bool high;
+        std::vector<Point> path;
+        int index;
+        const char* text; // the field's text at the end, when fixed
+    } cases[] = {
+        {"high-pass", true, {{30, 3.0}, {45, -5.0}, {60, 9.0}}, 60, nullptr},
+        {"low-pass", false, {{280, 0.0}, {240, 2.0}, {220, -2.0}}, 220, nullptr},
+        {"high-pass left of the plot", true, {{5, 0.0}, {-60, 0.0}}, 0, " 19.6"},
+        {"low-pass right of the plot", false, {{298, 0.0}, {400, 0.0}}, 300, "20.16K"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutCrossover(15, 8, 290, 3);
+        Reload(*window);
+        Pick(window->cbPeqBand, 2);
+        Focus(window->edPeqGain);
+        const int slot = c.high ? LEqWindow::kHighPassPoint : LEqWindow::kLowPassPoint;
+        const int type = c.high ? 8 : 3;
+        QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, MarkerPixel(slot));
+        ASSERT_EQ(window->dragPoint, slot);
+        EXPECT_EQ(window->cbPeqBand->ItemIndex(), 2); // the band selection and the focus stay
+        EXPECT_TRUE(window->edPeqGain->hasFocus());
+        for (const Point& p : c.path)
+            QTest::mouseMove(window->fftDraw, QPoint(PixelOfIndex(p.index), PixelOfLevel(p.level)));
+        QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, QPoint(PixelOfIndex(c.path.back().index), 0));
+        EXPECT_EQ(window->dragPoint, -1);
+
+        const LCrossoverParams now = model->GetCrossoverParams(kOut1);
+        const int index = c.high ? now.highPassFreq : now.lowPassFreq;
+        if (c.text) {
+            EXPECT_EQ(index, c.index);
+        } else {
+            EXPECT_NEAR(index, c.index, 1);
+        }
+        EXPECT_EQ(c.high ? now.highPassType : now.lowPassType, type);
+        EXPECT_EQ(c.high ? now.lowPassFreq : now.highPassFreq, c.high ? 290 : 15);
+        const std::vector<Frame> handed = EditsHanded();
+        EXPECT_EQ(handed.size(), c.path.size());
+        ASSERT_FALSE(handed.empty());
+        EXPECT_EQ(handed.back(), CrossoverFrame(c.high, kOut1, index, type));
+        const QString text = (c.high ? window->edLowFrequency : window->edUpFrequency)->text();
+        if (c.text) {
+            EXPECT_EQ(text, QString::fromLatin1(c.text));
+        }
+        EXPECT_EQ(text.startsWith(u' '), IndexToFreq(index) < 1000.0 || index == 0);
+        EXPECT_EQ(eq_text::ReadFrequency(text.toStdString()), index); // the text reads back
+        // The handle is drawn where the model has it.
+        ASSERT_TRUE(PumpUntil([&] { return !window->tmHpLpCurve->Enabled(); }));
+        const QPoint handle = window->fftDraw->GetBlockPos(slot);
+        window->RefreshFromModel(*model);
+        EXPECT_EQ(window->fftDraw->GetBlockPos(slot), handle);
+
+        Settle();
+        const std::vector<Frame> arrived = Arrived(c.high ? code::CM_MCS_HIGH_PASS : code::CM_MCS_LOW_PASS);
+        ASSERT_FALSE(arrived.empty());
+        EXPECT_EQ(arrived.back(), handed.back());
+    }
+}
+
+// What a press on the graph picks: a handle before any band, the low-pass
+// handle before the high-pass one, the lowest-numbered of two bands at one
+// place; a marker within a few pixels and within 2 dB, with the left button
+// only. A pick sends nothing.
+TEST_F(EqWindowTest, APressOnTheGraphPicksTheRightPoint)
+{
+    ShowActive(*window);
+    const struct {
+        const char* name;
+        std::function<void()> place; // puts the model's points in place
+        int slot;                    // the marker pressed on
+        int dx;                      // pixels right of it
+        double level;                // pointer level (NAN: the marker's own height)
+        Qt::MouseButton button;
+        int picked;  // dragPoint after the press
+        int band;    // band selected after it
+    } cases[] = {
+        {"a band", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 0, NAN, Qt::LeftButton, 1, 1},
+        {"3 px right", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 3, NAN, Qt::LeftButton, 1, 1},
+        {"3 px left", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, -3, NAN, Qt::LeftButton, 1, 1},
+        {"7 px right", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 7, NAN, Qt::LeftButton, -1, 3},
+        {"7 px left", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, -7, NAN, Qt::LeftButton, -1, 3},
+        {"+5.0 at +3.5", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 3.5, Qt::LeftButton, 1, 1},
+        {"+5.0 at +5.8", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 5.8, Qt::LeftButton, 1, 1},
+        {"+5.0 at +2.8", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 2.8, Qt::LeftButton, -1, 3},
+        {"+5.0 at +6.2", [&] { PutBand(1, Band(71, 170, 25, 0)); }, 1, 0, 6.2, Qt::LeftButton, -1, 3},
+        {"-5.0 at -3.2", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -3.2, Qt::LeftButton, 1, 1},
+        {"-5.0 at -5.8", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -5.8, Qt::LeftButton, 1, 1},
+        {"-5.0 at -2.8", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -2.8, Qt::LeftButton, -1, 3},
+        {"-5.0 at -6.2", [&] { PutBand(1, Band(71, 70, 25, 0)); }, 1, 0, -6.2, Qt::LeftButton, -1, 3},
+        {"the right button", [&] { PutBand(1, Band(71, 150, 25, 0)); }, 1, 0, NAN, Qt::RightButton, -1, 3},
+        {"a handle over a band",
+         [&] {
+             PutBand(1, Band(100, 120, 25, 0));
+             PutCrossover(100, 8, 290, 3);
+         },
+         LEqWindow::kHighPassPoint, 0, NAN, Qt::LeftButton, LEqWindow::kHighPassPoint, 3},
+        {"both handles", [&] { PutCrossover(150, 8, 150, 3); }, LEqWindow::kHighPassPoint, 0, NAN, Qt::LeftButton,
+         LEqWindow::kLowPassPoint, 3},
+        {"two bands at one place",
+         [&] {
+             PutBand(2, Band(118, 150, 25, 0));
+             PutBand(4, Band(118, 150, 40, 0));
+         },
+         4, 0, NAN, Qt::LeftButton, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int b = 0; b < 7; ++b) // bands far from each other and from the handles
+            PutBand(b, Band(40 + 36 * b, 120, 25, 0));
+        PutCrossover(5, 8, 295, 3);
+        c.place();
+        Reload(*window);
+        Pick(window->cbPeqBand, 3);
+        Focus(window->edPeqGain);
+        const QPoint marker = MarkerPixel(c.slot);
+        const QPoint at(marker.x() + c.dx, std::isnan(c.level) ? marker.y() : PixelOfLevel(c.level));
+        QTest::mousePress(window->fftDraw, c.button, {}, at);
+        EXPECT_EQ(window->dragPoint, c.picked);
+        EXPECT_EQ(window->cbPeqBand->ItemIndex(), c.band);
+        const bool bandPicked = c.picked >= 0 && c.picked < LEqWindow::kHighPassPoint;
+        EXPECT_EQ(window->edFocus->hasFocus(), bandPicked);
+        QTest::mouseRelease(window->fftDraw, c.button, {}, at);
+        EXPECT_EQ(window->dragPoint, -1);
+        EXPECT_TRUE(EditsHanded().empty());
+    }
+}
+
+// A move to where the pointer already was sends nothing; a right-button
+// press ends the drag, and later moves send nothing.
+TEST_F(EqWindowTest, ADragSendsEachNewPositionOnceAndEndsWithAnyPress)
+{
+    PutBand(1, Band(71, 150, 25, 0));
+    Reload(*window);
+    const QPoint marker = MarkerPixel(1);
+    QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, marker);
+    ASSERT_EQ(window->dragPoint, 1);
+    const QPoint p(PixelOfIndex(90), PixelOfLevel(6.0));
+    QTest::mouseMove(window->fftDraw, p);
+    QTest::mouseMove(window->fftDraw, p);
+    EXPECT_EQ(EditsHanded().size(), 1u);
+    QTest::mouseMove(window->fftDraw, p + QPoint(4, 0));
+    EXPECT_EQ(EditsHanded().size(), 2u);
+    QTest::mousePress(window->fftDraw, Qt::RightButton, {}, p + QPoint(30, 30));
+    EXPECT_EQ(window->dragPoint, -1);
+    QTest::mouseMove(window->fftDraw, p + QPoint(60, 0));
+    QTest::mouseRelease(window->fftDraw, Qt::RightButton, {}, p + QPoint(60, 0));
+    QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, p + QPoint(60, 0));
+    EXPECT_EQ(EditsHanded().size(), 2u);
+    const std::vector<Frame> handed = EditsHanded();
+    EXPECT_EQ(handed.back(), PeqFrame(kOut1, 1, model->GetPeqBand(kOut1, 1), false));
+    Settle();
+    EXPECT_EQ(Arrived(code::CM_MCS_PEQ).back(), handed.back());
+}
+
+// ---- Link groups --------------------------------------------------------------------------
+
+// Outputs 1..3 linked: an edit in output 2's window sends for its own channel
+// only, the model holds it for all three, and the other two windows reload
+// when next activated.
+TEST_F(EqWindowTest, AnEditInALinkedWindowReachesTheGroupAndMarksTheOtherWindows)
+{
+    for (int c = 4; c <= 6; ++c)
+        model->SetLinkMask(c, 0x07);
+    Settle();
+    others.push_back(Open(2));
+    others.push_back(Open(3));
+    LEqWindow& acting = *others[0];
+    std::array<LEqWindow*, 3> windows{window.get(), others[0].get(), others[1].get()};
+
+    // The EQ of one channel: its record from the crossovers to the bands, its
+    // band-bypass word and its EQ-bypass bit.
+    auto eqOf = [this](int c) {
+        const LImageBytes bytes = ImageToBytes(model->Image());
+        const std::size_t record = 256 + 74 * std::size_t(c - 4);
+        std::vector<std::uint8_t> out(bytes.begin() + std::ptrdiff_t(record + 10), bytes.begin() + std::ptrdiff_t(record + 58));
+        out.push_back(bytes[852 + 2 * std::size_t(c)]);
+        out.push_back(bytes[853 + 2 * std::size_t(c)]);
+        out.push_back(std::uint8_t((model->GetEqBypassMask(c) >> (c - 4)) & 1));
+        return out;
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::uint8_t code;
+        std::size_t frames;
+        int ownMark; // the crossover controls leave the window's own mark as the group set it
+    } actions[] = {
+        {"typed gain", [&] { acting.edPeqGain->setText(QStringLiteral("4")); acting.edPeqGainEntry(); },
+         code::CM_MCS_PEQ, 1, 0},
+        {"band type", [&] { Pick(acting.cbPeqType, 1); }, code::CM_MCS_PEQ, 2, 0},
+        {"crossover step", [&] { ClickArrow(acting.udUpFrequency, false); }, code::CM_MCS_LOW_PASS, 1, 1},
+        {"crossover type", [&] { Pick(acting.cbLowType, 9); }, code::CM_MCS_HIGH_PASS, 1, 1},
+        {"EQ bypass", [&] { acting.vrbEqBypass->click(); }, code::CM_MCS_EQ_BYPASS, 1, 0},
+        {"EQ reset", [&] { acting.ResetEq(); }, code::CM_MCS_PEQ, 14, 0},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.name);
+        PutBand(0, Band(40, 100, 30, 0), false, 5);
+        PutCrossover(20, 3, 280, 4, 5);
+        Settle();
+        for (LEqWindow* w : windows)
+            Reload(*w);
+        for (LEqWindow* w : windows)
+            w->needsRefresh = 0;
+        const Shown before = ShownBy(*window);
+
+        a.act();
+        const std::vector<Frame> handed = EditsHanded();
+        ASSERT_EQ(handed.size(), a.frames);
+        for (const Frame& f : handed) {
+            EXPECT_EQ(f.code, a.code);
+            EXPECT_EQ(f.data.at(0), 5); // output 2's channel only
+        }
+        EXPECT_EQ(eqOf(4), eqOf(5));
+        EXPECT_EQ(eqOf(6), eqOf(5));
+        EXPECT_EQ(acting.needsRefresh, a.ownMark);
+        EXPECT_EQ(window->needsRefresh, 1);
+        EXPECT_EQ(others[1]->needsRefresh, 1);
+
+        Settle();
+        acting.RefreshFromModel(*model);
+        EXPECT_EQ(EditsHanded().size(), a.frames); // reloading sends nothing
+        const Shown after = ShownBy(acting);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(ShownBy(*window), before); // not before its activation
+        for (LEqWindow* w : {window.get(), others[1].get()}) {
+            w->FormActivate();
+            EXPECT_EQ(w->needsRefresh, 0);
+            EXPECT_EQ(ShownBy(*w), after);
+        }
+        EXPECT_EQ(EditsHanded().size(), a.frames);
+        EXPECT_EQ(Arrived(a.code), handed);
+    }
+}
+
+// ---- busy --------------------------------------------------------------------------------
+
+// Whether an operation ends normally or by an exception, the window is not
+// left busy: the next step sends.
+TEST_F(EqWindowTest, BusyIsClearedHoweverAnOperationEnds)
+{
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+    } cases[] = {
+        {"refresh", [&] { window->RefreshFromModel(*model); }},
+        {"refresh of a channel the model does not have",
+         [&] {
+             window->channel = 99;
+             EXPECT_ANY_THROW(window->RefreshFromModel(*model));
+         }},
+        {"band frequency step", [&] { ClickArrow(window->udPeqFrequency, true); }},
+        {"band gain step at the top", [&] { for (int i = 0; i < 3; ++i) ClickArrow(window->udPeqGain, true); }},
+        {"band Q step", [&] { ClickArrow(window->udPeqQ, false); }},
+        {"crossover step", [&] { ClickArrow(window->udLowFrequency, true); }},
+        {"crossover step of a channel the model does not have",
+         [&] {
+             window->channel = 99;
+             ClickArrow(window->udUpFrequency, true); // its exception goes to the exception dialog
+         }},
+        {"band step of a channel the model does not have",
+         [&] {
+             window->channel = 99;
+             ClickArrow(window->udPeqQ, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBand(0, Band(31, 239, 25, 0));
+        Reload(*window);
+        c.operation();
+        window->channel = kOut1;
+        EXPECT_EQ(window->busy, 0);
+        Settle();
+        Forget();
+        ClickArrow(window->udLowFrequency, false);
+        ClickArrow(window->udPeqFrequency, false);
+        EXPECT_EQ(HandedOf(code::CM_MCS_HIGH_PASS).size(), 1u);
+        EXPECT_EQ(HandedOf(code::CM_MCS_PEQ).size(), 1u);
+        Settle();
+    }
+}
+
+} // namespace
