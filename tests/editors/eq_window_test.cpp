@@ -1,28 +1,36 @@
-// The output EQ and crossover window against the processor simulator: the
-// real main window connected over TCP, the EQ windows of its outputs made as
-// the start-up makes them. For typed texts, keys, clicks and drags: what the
-// window hands to the transport, what reaches the processor, what the model
-// and the fields end with. After every test the processor's image is the
-// model's, byte for byte.
+// The EQ and crossover windows of the outputs and the inputs against the
+// processor simulator: the real main window connected over TCP, the EQ
+// windows made as the start-up makes them. Every behaviour the two kinds
+// share runs once for an output window and once for an input window, with
+// the expected frames and texts differing only where the kinds differ. For
+// typed texts, keys, clicks and drags: what the window hands to the
+// transport, what reaches the processor, what the model and the fields end
+// with. After every test the processor's image is the model's, byte for
+// byte.
 #include "app_test_util.h"
 #include "recording_main.h"
 
 #include "band_table_members.h"
 #include "bitmap_button.h"
 #include "combo_box.h"
+#include "control.h"
 #include "conversions.h"
 #include "edit.h"
 #include "eq_text_rules.h"
 #include "eq_window.h"
 #include "eq_windows.h"
 #include "filter_tables.h"
+#include "label.h"
 #include "peq_reset_dialog.h"
 #include "plot.h"
 #include "ranges.h"
 #include "response_graph.h"
+#include "text_table.h"
 #include "timer.h"
 #include "up_down.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -34,7 +42,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using apptest::Frame;
@@ -42,7 +52,37 @@ using apptest::PumpUntil;
 
 namespace {
 
-constexpr int kOut1 = 4; // channel index of output 1
+// The window under test and what tells its kind apart.
+struct WindowCase {
+    const char* name;
+    int channel;                   // 0..3 inputs A..D, 4..11 outputs 1..8
+    int bands;                     // PEQ bands of the channel
+    std::array<int, 7> factoryFreq; // frequency indexes of the factory bands
+    const char* dragLowestText;    // a crossover handle dragged left of the grid
+    int totalColour;               // index into CurveColors of the total curve
+    const char* caption;           // until texts are put
+    const char* englishCaption;
+    const char* chineseCaption;
+
+    bool IsInput() const { return channel < 4; }
+    int SideBit() const { return IsInput() ? channel : channel - 4; }
+    std::uint16_t SideBits() const { return IsInput() ? 0x000F : 0x00FF; }
+};
+
+const WindowCase kWindowCases[] = {
+    {"Out3", 6, 7, {31, 71, 118, 161, 200, 240, 270}, " 19.6", 6, "Parametric EQ & Crossover: Out3",
+     "Parametric EQ & Crossover : Out3", "\u5747\u8861\u5668 & \u5206\u9891\u5668 : Out3"},
+    {"InB", 1, 5, {49, 101, 148, 200, 255}, " 19.7", 0, "Parametric EQ & Crossover: InB",
+     "Parametric EQ & Highpass/Lowpass Filter : InB",
+     "\u5747\u8861\u5668 & \u9ad8\u4f4e\u5207\u6ee4\u6ce2\u5668 : InB"},
+};
+
+std::string WindowCaseName(const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; }
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name << " (channel " << c.channel << ")"; }
+
+// The settings record of a channel's window.
+LEqWindowKind KindOf(int channel) { return channel < 4 ? PeqInKind(channel) : PeqOutKind(channel - 3); }
 
 // Every command the window hands over is noted before it goes on to the
 // transport as usual.
@@ -112,7 +152,7 @@ Shown ShownBy(const LEqWindow& w)
             w.cbUpType->ItemIndex(),  w.fftDraw->text};
 }
 
-class EqWindowTest : public ::testing::Test {
+class EqWindowTest : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
     {
@@ -126,7 +166,7 @@ protected:
         model = main->unitControl;
         apptest::ConnectOnline(*main, server);
         ASSERT_FALSE(HasFatalFailure());
-        window = Open(1);
+        window = Open(ch);
         Forget();
     }
 
@@ -147,11 +187,11 @@ protected:
         LWindowLists::Get().Clear();
     }
 
-    // An output's window as the start-up makes it: marked stale by its link
+    // A channel's window as the start-up makes it: marked stale by its link
     // group, loaded from the model.
-    std::unique_ptr<LEqWindow> Open(int output)
+    std::unique_ptr<LEqWindow> Open(int channel)
     {
-        auto w = std::make_unique<LEqWindow>(static_cast<TfmMainEditors&>(*main), PeqOutKind(output));
+        auto w = std::make_unique<LEqWindow>(static_cast<TfmMainEditors&>(*main), KindOf(channel));
         LEqWindow* raw = w.get();
         LWindowLists::Get().SetStaleMarker(LWindowLists::Role::PeqEditor, raw->Kind().channel,
                                            [raw] { raw->needsRefresh = 1; });
@@ -252,13 +292,16 @@ protected:
     }
 
     // ---- Settings -----------------------------------------------------------
-    void PutBand(int band, const LPeqBand& b, bool bypass = false, int channel = kOut1)
+    // Band and crossover settings of the window's channel unless another is given.
+    void PutBand(int band, const LPeqBand& b, bool bypass = false, int channel = -1)
     {
-        model->SetPeqBand(channel, band, b, bypass ? 1 : 0);
+        model->SetPeqBand(channel < 0 ? ch : channel, band, b, bypass ? 1 : 0);
     }
 
-    void PutCrossover(int highIndex, int highType, int lowIndex, int lowType, int channel = kOut1)
+    void PutCrossover(int highIndex, int highType, int lowIndex, int lowType, int channel = -1)
     {
+        if (channel < 0)
+            channel = ch;
         LCrossoverParams c = model->GetCrossoverParams(channel);
         c.highPassFreq = std::uint16_t(highIndex);
         c.highPassType = std::uint8_t(highType);
@@ -313,6 +356,12 @@ protected:
         return window->fftDraw->GetBlockPos(slot) + QPoint(window->fftDraw->PlotLeft(), window->fftDraw->PlotTop());
     }
 
+    // The window's bands; its last ones by their place from the end.
+    int Bands() const { return param.bands; }
+    std::uint16_t OwnBit() const { return std::uint16_t(1u << param.SideBit()); }
+
+    const WindowCase& param = GetParam();
+    const int ch = param.channel;
     LFakeHidBus bus;
     sim::LSimServer server;
     std::unique_ptr<TappedMain> main;
@@ -339,7 +388,7 @@ const TypedCase kBandFrequencyCases[] = {
     {"00", {}, "2.00K"},      {"0.0", {}, "2.00K"},      {",", {}, "2.00K"},       {"1Hzk", {}, "2.00K"},
 };
 
-TEST_F(EqWindowTest, TypedBandFrequenciesAreSnappedSentAndShownOrRefused)
+TEST_P(EqWindowTest, TypedBandFrequenciesAreSnappedSentAndShownOrRefused)
 {
     ShowActive(*window);
     const LPeqBand start = Band(200, 130, 30, 0); // 2.00K
@@ -353,10 +402,10 @@ TEST_F(EqWindowTest, TypedBandFrequenciesAreSnappedSentAndShownOrRefused)
             Type(window->edPeqFrequency, QString::fromUtf8(c.text), how);
             std::vector<Frame> expected;
             if (c.value)
-                expected.push_back(PeqFrame(kOut1, 4, Band(*c.value, 130, 30, 0), false));
+                expected.push_back(PeqFrame(ch, 4, Band(*c.value, 130, 30, 0), false));
             EXPECT_EQ(EditsHanded(), expected);
             EXPECT_EQ(window->edPeqFrequency->text(), QString::fromLatin1(c.shown));
-            EXPECT_EQ(model->GetPeqBand(kOut1, 4).freqIndex, c.value.value_or(200));
+            EXPECT_EQ(model->GetPeqBand(ch, 4).freqIndex, c.value.value_or(200));
             Settle();
             EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
         }
@@ -373,7 +422,7 @@ const TypedCase kGainCases[] = {
     {"3 dB", {}, "-2.0"},   {"dB", {}, "-2.0"},     {"3dB5", {}, "-2.0"},   {"3.", {}, "-2.0"},
 };
 
-TEST_F(EqWindowTest, TypedGainsAreCutLimitedSentAndShownOrRefused)
+TEST_P(EqWindowTest, TypedGainsAreCutLimitedSentAndShownOrRefused)
 {
     ShowActive(*window);
     const LPeqBand start = Band(118, 100, 25, 0); // -2.0 dB
@@ -387,10 +436,10 @@ TEST_F(EqWindowTest, TypedGainsAreCutLimitedSentAndShownOrRefused)
             Type(window->edPeqGain, QString::fromUtf8(c.text), how);
             std::vector<Frame> expected;
             if (c.value)
-                expected.push_back(PeqFrame(kOut1, 2, Band(118, *c.value, 25, 0), true));
+                expected.push_back(PeqFrame(ch, 2, Band(118, *c.value, 25, 0), true));
             EXPECT_EQ(EditsHanded(), expected);
             EXPECT_EQ(window->edPeqGain->text(), QString::fromLatin1(c.shown));
-            EXPECT_EQ(model->GetPeqBand(kOut1, 2).gainCode, c.value.value_or(100));
+            EXPECT_EQ(model->GetPeqBand(ch, 2).gainCode, c.value.value_or(100));
             Settle();
             EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
         }
@@ -405,7 +454,7 @@ const TypedCase kQCases[] = {
     {"1.2.3", {}, "1.70"}, {"-1", {}, "1.70"},      {"3dB", {}, "1.70"},
 };
 
-TEST_F(EqWindowTest, TypedQsAreSnappedToTheTableSentAndShownOrRefused)
+TEST_P(EqWindowTest, TypedQsAreSnappedToTheTableSentAndShownOrRefused)
 {
     ShowActive(*window);
     const LPeqBand start = Band(71, 140, 25, 0); // Peak, Q 1.7
@@ -419,10 +468,10 @@ TEST_F(EqWindowTest, TypedQsAreSnappedToTheTableSentAndShownOrRefused)
             Type(window->edPeqQ, QString::fromUtf8(c.text), how);
             std::vector<Frame> expected;
             if (c.value)
-                expected.push_back(PeqFrame(kOut1, 1, Band(71, 140, *c.value, 0), false));
+                expected.push_back(PeqFrame(ch, 1, Band(71, 140, *c.value, 0), false));
             EXPECT_EQ(EditsHanded(), expected);
             EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
-            EXPECT_EQ(model->GetPeqBand(kOut1, 1).qIndex, c.value.value_or(25));
+            EXPECT_EQ(model->GetPeqBand(ch, 1).qIndex, c.value.value_or(25));
             Settle();
             EXPECT_EQ(Arrived(code::CM_MCS_PEQ), expected);
         }
@@ -440,7 +489,7 @@ const TypedCase kCrossoverCases[] = {
 };
 
 // Both crossover fields; a refused text brings back the stored frequency.
-TEST_F(EqWindowTest, TypedCrossoverFrequenciesAreSentWithTheStoredTypeOrRefused)
+TEST_P(EqWindowTest, TypedCrossoverFrequenciesAreSentWithTheStoredTypeOrRefused)
 {
     ShowActive(*window);
     for (bool high : {true, false}) {
@@ -461,10 +510,10 @@ TEST_F(EqWindowTest, TypedCrossoverFrequenciesAreSentWithTheStoredTypeOrRefused)
                 Type(field, QString::fromUtf8(c.text), how);
                 std::vector<Frame> expected;
                 if (c.value)
-                    expected.push_back(CrossoverFrame(high, kOut1, *c.value, type));
+                    expected.push_back(CrossoverFrame(high, ch, *c.value, type));
                 EXPECT_EQ(EditsHanded(), expected);
                 EXPECT_EQ(field->text(), QString::fromLatin1(c.shown ? c.shown : startText));
-                const LCrossoverParams now = model->GetCrossoverParams(kOut1);
+                const LCrossoverParams now = model->GetCrossoverParams(ch);
                 EXPECT_EQ(high ? now.highPassFreq : now.lowPassFreq, c.value.value_or(startIndex));
                 EXPECT_EQ(high ? now.lowPassFreq : now.highPassFreq, high ? 230 : 169);
                 Settle();
@@ -476,7 +525,7 @@ TEST_F(EqWindowTest, TypedCrossoverFrequenciesAreSentWithTheStoredTypeOrRefused)
 
 // Enter keeps the focus in the field; leaving it afterwards reads the text
 // the field now shows and sends the same value once more.
-TEST_F(EqWindowTest, LeavingAFieldAfterEnterSendsTheSameValueAgain)
+TEST_P(EqWindowTest, LeavingAFieldAfterEnterSendsTheSameValueAgain)
 {
     ShowActive(*window);
     const struct {
@@ -484,11 +533,11 @@ TEST_F(EqWindowTest, LeavingAFieldAfterEnterSendsTheSameValueAgain)
         const char* text;
         Frame frame;
     } cases[] = {
-        {"edPeqFrequency", "1.5k", PeqFrame(kOut1, 0, Band(188, 120, 25, 0), false)},
-        {"edPeqGain", "-3.27", PeqFrame(kOut1, 0, Band(31, 88, 25, 0), false)},
-        {"edPeqQ", "5.5", PeqFrame(kOut1, 0, Band(31, 120, 46, 0), false)},
-        {"edLowFrequency", "440", CrossoverFrame(true, kOut1, 134, 8)},
-        {"edUpFrequency", "2.5k", CrossoverFrame(false, kOut1, 210, 3)},
+        {"edPeqFrequency", "1.5k", PeqFrame(ch, 0, Band(188, 120, 25, 0), false)},
+        {"edPeqGain", "-3.27", PeqFrame(ch, 0, Band(31, 88, 25, 0), false)},
+        {"edPeqQ", "5.5", PeqFrame(ch, 0, Band(31, 120, 46, 0), false)},
+        {"edLowFrequency", "440", CrossoverFrame(true, ch, 134, 8)},
+        {"edUpFrequency", "2.5k", CrossoverFrame(false, ch, 210, 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -511,7 +560,7 @@ TEST_F(EqWindowTest, LeavingAFieldAfterEnterSendsTheSameValueAgain)
 
 // A step writes the frequency with a blank before the texts below 1 kHz;
 // leaving the field reads that text back and sends the same index again.
-TEST_F(EqWindowTest, CrossoverStepsAreSentAndTheirTextsReadBackWhenLeavingTheField)
+TEST_P(EqWindowTest, CrossoverStepsAreSentAndTheirTextsReadBackWhenLeavingTheField)
 {
     ShowActive(*window);
     const struct {
@@ -534,7 +583,7 @@ TEST_F(EqWindowTest, CrossoverStepsAreSentAndTheirTextsReadBackWhenLeavingTheFie
         Reload(*window);
         LEdit* field = c.high ? window->edLowFrequency : window->edUpFrequency;
         LUpDown* upDown = c.high ? window->udLowFrequency : window->udUpFrequency;
-        const Frame frame = CrossoverFrame(c.high, kOut1, c.end, c.high ? 5 : 11);
+        const Frame frame = CrossoverFrame(c.high, ch, c.end, c.high ? 5 : 11);
         Focus(field);
         ClickArrow(upDown, c.up);
         EXPECT_EQ(field->text(), QString::fromLatin1(c.stepped));
@@ -543,7 +592,7 @@ TEST_F(EqWindowTest, CrossoverStepsAreSentAndTheirTextsReadBackWhenLeavingTheFie
         Focus(window->edFocus);
         EXPECT_EQ(field->text(), QString::fromLatin1(c.left));
         EXPECT_EQ(EditsHanded(), (std::vector<Frame>{frame, frame}));
-        const LCrossoverParams now = model->GetCrossoverParams(kOut1);
+        const LCrossoverParams now = model->GetCrossoverParams(ch);
         EXPECT_EQ(c.high ? now.highPassFreq : now.lowPassFreq, c.end);
         EXPECT_EQ(c.high ? now.lowPassFreq : now.highPassFreq, otherIndex);
         Settle();
@@ -553,7 +602,7 @@ TEST_F(EqWindowTest, CrossoverStepsAreSentAndTheirTextsReadBackWhenLeavingTheFie
 
 // The crossover redraw and the band redraw each draw their own values, in
 // whichever order the two edits were scheduled before the timers ran.
-TEST_F(EqWindowTest, ScheduledCrossoverAndBandRedrawsKeepTheirOwnFrequencies)
+TEST_P(EqWindowTest, ScheduledCrossoverAndBandRedrawsKeepTheirOwnFrequencies)
 {
     for (bool high : {true, false}) {
         for (bool crossoverFirst : {true, false}) {
@@ -580,7 +629,7 @@ TEST_F(EqWindowTest, ScheduledCrossoverAndBandRedrawsKeepTheirOwnFrequencies)
 
             const int section = high ? Plot::kHighPassTotal : Plot::kLowPassTotal;
             const double crossoverHz = IndexToFreq(high ? 101 : 251);
-            const double bandHz = IndexToFreq(model->GetPeqBand(kOut1, 1).freqIndex);
+            const double bandHz = IndexToFreq(model->GetPeqBand(ch, 1).freqIndex);
             EXPECT_NEAR(window->plot->Section(section).freq, crossoverHz, crossoverHz * 1e-4);
             EXPECT_NEAR(window->plot->Section(1).freq, bandHz, bandHz * 1e-4);
             const QPoint crossoverMarker = window->fftDraw->GetBlockPos(section);
@@ -596,7 +645,7 @@ TEST_F(EqWindowTest, ScheduledCrossoverAndBandRedrawsKeepTheirOwnFrequencies)
 
 // ---- Band type, the Q rule and the Q shown -----------------------------------
 
-TEST_F(EqWindowTest, ChangingTheBandTypeAppliesTheQRuleAndSendsWhatIsStored)
+TEST_P(EqWindowTest, ChangingTheBandTypeAppliesTheQRuleAndSendsWhatIsStored)
 {
     const struct {
         int fromType;
@@ -623,10 +672,10 @@ TEST_F(EqWindowTest, ChangingTheBandTypeAppliesTheQRuleAndSendsWhatIsStored)
         Reload(*window);
         Pick(window->cbPeqBand, 2);
         Pick(window->cbPeqType, c.toType);
-        const Frame frame = PeqFrame(kOut1, 2, Band(118, 150, c.q, c.toType), false);
+        const Frame frame = PeqFrame(ch, 2, Band(118, 150, c.q, c.toType), false);
         EXPECT_EQ(EditsHanded(), std::vector<Frame>(std::size_t(c.frames), frame));
         EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(model->GetPeqBand(kOut1, 2).qIndex, c.q);
+        EXPECT_EQ(model->GetPeqBand(ch, 2).qIndex, c.q);
         Settle();
         EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>(std::size_t(c.frames), frame));
     }
@@ -634,7 +683,7 @@ TEST_F(EqWindowTest, ChangingTheBandTypeAppliesTheQRuleAndSendsWhatIsStored)
 
 // On a shelf or pass band a Q above 3.0 is stored as 3.0, and the Q field
 // shows what was stored, whether the Q was typed or stepped.
-TEST_F(EqWindowTest, TheQFieldShowsTheStoredQAfterTheShelfAndPassCap)
+TEST_P(EqWindowTest, TheQFieldShowsTheStoredQAfterTheShelfAndPassCap)
 {
     ShowActive(*window);
     enum Action { Typed, StepUp, StepDown };
@@ -657,17 +706,18 @@ TEST_F(EqWindowTest, TheQFieldShowsTheStoredQAfterTheShelfAndPassCap)
         SCOPED_TRACE("type " + std::to_string(c.type) + " Q " + std::to_string(c.fromQ) + " '" + c.text + "' " +
                      std::to_string(int(c.action)));
         Focus(window->edFocus);
-        PutBand(5, Band(240, 110, c.fromQ, c.type));
+        const int band = Bands() - 2; // band 6 of an output, band 4 of an input
+        PutBand(band, Band(240, 110, c.fromQ, c.type));
         Reload(*window);
-        Pick(window->cbPeqBand, 5);
+        Pick(window->cbPeqBand, band);
         if (c.action == Typed)
             Type(window->edPeqQ, QString::fromLatin1(c.text), Confirm::Enter);
         else
             ClickArrow(window->udPeqQ, c.action == StepUp);
-        const Frame frame = PeqFrame(kOut1, 5, Band(240, 110, c.q, c.type), false);
+        const Frame frame = PeqFrame(ch, band, Band(240, 110, c.q, c.type), false);
         EXPECT_EQ(EditsHanded(), std::vector<Frame>(std::size_t(c.frames), frame));
         EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(model->GetPeqBand(kOut1, 5).qIndex, c.q);
+        EXPECT_EQ(model->GetPeqBand(ch, band).qIndex, c.q);
         Settle();
         EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>(std::size_t(c.frames), frame));
     }
@@ -675,7 +725,7 @@ TEST_F(EqWindowTest, TheQFieldShowsTheStoredQAfterTheShelfAndPassCap)
 
 // A refresh shows band 1 as the model holds it, a shelf above Q 3.0 too, and
 // sends nothing; the next edit of the band stores the capped Q.
-TEST_F(EqWindowTest, TheRefreshShowsTheModelsQAndSendsNothing)
+TEST_P(EqWindowTest, TheRefreshShowsTheModelsQAndSendsNothing)
 {
     ShowActive(*window);
     const struct {
@@ -694,11 +744,11 @@ TEST_F(EqWindowTest, TheRefreshShowsTheModelsQAndSendsNothing)
         EXPECT_TRUE(EditsHanded().empty());
         EXPECT_EQ(window->edPeqQ->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(window->peqPeq->GetQValue(0), QValueTable[std::size_t(c.q)]);
-        EXPECT_EQ(model->GetPeqBand(kOut1, 0).qIndex, c.q);
+        EXPECT_EQ(model->GetPeqBand(ch, 0).qIndex, c.q);
         EXPECT_EQ(window->busy, 0);
 
         Type(window->edPeqGain, QStringLiteral("1"), Confirm::Enter);
-        const Frame capped = PeqFrame(kOut1, 0, Band(31, 130, 35, c.type), false);
+        const Frame capped = PeqFrame(ch, 0, Band(31, 130, 35, c.type), false);
         EXPECT_EQ(EditsHanded(), (std::vector<Frame>{capped, capped}));
         Settle();
     }
@@ -706,7 +756,7 @@ TEST_F(EqWindowTest, TheRefreshShowsTheModelsQAndSendsNothing)
 
 // ---- Band bypass and channel EQ bypass ----------------------------------------
 
-TEST_F(EqWindowTest, BandBypassSendsTheBandWithItsFlag)
+TEST_P(EqWindowTest, BandBypassSendsTheBandWithItsFlag)
 {
     const LPeqBand held = Band(161, 170, 30, 2);
     PutBand(3, held);
@@ -717,11 +767,11 @@ TEST_F(EqWindowTest, BandBypassSendsTheBandWithItsFlag)
         Forget();
         window->rzbBypass->click();
         EXPECT_EQ(window->rzbBypass->Down(), bypass);
-        EXPECT_EQ(EditsHanded(), std::vector<Frame>{PeqFrame(kOut1, 3, held, bypass)});
-        EXPECT_EQ(model->GetBandBypass(kOut1, 3), bypass);
-        EXPECT_EQ(model->GetBandBypass(kOut1, 2), false);
+        EXPECT_EQ(EditsHanded(), std::vector<Frame>{PeqFrame(ch, 3, held, bypass)});
+        EXPECT_EQ(model->GetBandBypass(ch, 3), bypass);
+        EXPECT_EQ(model->GetBandBypass(ch, 2), false);
         Settle();
-        EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>{PeqFrame(kOut1, 3, held, bypass)});
+        EXPECT_EQ(Arrived(code::CM_MCS_PEQ), std::vector<Frame>{PeqFrame(ch, 3, held, bypass)});
     }
     // Band 3 has no bypass: choosing it brings the button up; band 4 down again.
     Pick(window->cbPeqBand, 2);
@@ -730,17 +780,17 @@ TEST_F(EqWindowTest, BandBypassSendsTheBandWithItsFlag)
     EXPECT_TRUE(window->rzbBypass->Down());
 }
 
-TEST_F(EqWindowTest, ChannelEqBypassSendsOneFrameSetsTheBitAndShowsTheWord)
+TEST_P(EqWindowTest, ChannelEqBypassSendsOneFrameSetsTheBitAndShowsTheWord)
 {
-    ASSERT_EQ(model->GetEqBypassMask(kOut1) & 1u, 0u);
+    ASSERT_EQ(model->GetEqBypassMask(ch) & OwnBit(), 0u);
     for (bool bypassed : {true, false, true, false}) {
         SCOPED_TRACE(bypassed ? "bypass" : "active");
         Forget();
         window->vrbEqBypass->click();
-        const Frame frame{code::CM_MCS_EQ_BYPASS, {std::uint8_t(kOut1), std::uint8_t(bypassed ? 1 : 0)}};
+        const Frame frame{code::CM_MCS_EQ_BYPASS, {std::uint8_t(ch), std::uint8_t(bypassed ? 1 : 0)}};
         EXPECT_EQ(EditsHanded(), std::vector<Frame>{frame});
-        EXPECT_EQ((model->GetEqBypassMask(kOut1) & 1u) != 0, bypassed);
-        EXPECT_EQ(model->GetEqBypassMask(kOut1) & 0xFEu, 0u); // no other output
+        EXPECT_EQ((model->GetEqBypassMask(ch) & OwnBit()) != 0, bypassed);
+        EXPECT_EQ(model->GetEqBypassMask(ch) & ~unsigned(OwnBit()), 0u); // no other channel
         EXPECT_EQ(window->fftDraw->text, bypassed ? QStringLiteral("BYPASS") : QString());
         EXPECT_EQ(window->fftDraw->textX, 117);
         EXPECT_EQ(window->fftDraw->textY, 90);
@@ -754,19 +804,64 @@ TEST_F(EqWindowTest, ChannelEqBypassSendsOneFrameSetsTheBitAndShowsTheWord)
     }
 }
 
+// The bypass follows the channel's link group as the model finds it: the
+// channel's own mask when it holds the channel, else the first lower mask
+// of the side that holds it, else the channel alone. A second click clears
+// the group and the channel's own bit, whether or not its own mask holds it.
+// One frame, for the window's channel, each time.
+TEST_P(EqWindowTest, ChannelEqBypassSetsAndClearsTheLinkGroupsBits)
+{
+    const int s = param.SideBit(); // the side's channels s - 1 and s + 1 exist for both windows
+    const std::uint16_t lower = std::uint16_t(1u << (s - 1)), own = OwnBit(), upper = std::uint16_t(1u << (s + 1));
+    const struct {
+        const char* name;
+        std::uint16_t lowerMask; // link mask of the channel below
+        std::uint16_t ownMask;   // link mask of the window's channel
+        std::uint16_t group;     // the bits the bypass sets and clears
+    } cases[] = {
+        {"unlinked", 0, 0, own},
+        {"own mask holds the channel", 0, std::uint16_t(lower | own | upper), std::uint16_t(lower | own | upper)},
+        {"own mask without the channel, none below holds it", 0, std::uint16_t(lower | upper), own},
+        {"own mask without the channel, the one below holds it", std::uint16_t(lower | own), lower,
+         std::uint16_t(lower | own)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetLinkMask(ch - 1, c.lowerMask);
+        model->SetLinkMask(ch, c.ownMask);
+        Settle();
+        ASSERT_EQ(model->GetLinkGroupMask(ch), c.group);
+        ASSERT_EQ(model->GetEqBypassMask(ch), 0u);
+        for (bool bypassed : {true, false}) {
+            SCOPED_TRACE(bypassed ? "bypass" : "active");
+            Forget();
+            window->vrbEqBypass->click();
+            const Frame frame{code::CM_MCS_EQ_BYPASS, {std::uint8_t(ch), std::uint8_t(bypassed ? 1 : 0)}};
+            EXPECT_EQ(EditsHanded(), std::vector<Frame>{frame});
+            EXPECT_EQ(model->GetEqBypassMask(ch), bypassed ? c.group : 0u);
+            EXPECT_EQ(window->fftDraw->text, bypassed ? QStringLiteral("BYPASS") : QString());
+            Settle();
+            EXPECT_EQ(Arrived(code::CM_MCS_EQ_BYPASS), std::vector<Frame>{frame});
+        }
+    }
+    model->SetLinkMask(ch - 1, 0);
+    model->SetLinkMask(ch, 0);
+}
+
 // ---- EQ reset ----------------------------------------------------------------------
 
-TEST_F(EqWindowTest, EqResetSendsEveryBandTwiceFromTheLastAndLeavesTheFactoryBands)
+TEST_P(EqWindowTest, EqResetSendsEveryBandTwiceFromTheLastAndLeavesTheFactoryBands)
 {
-    const int factoryFreq[7] = {31, 71, 118, 161, 200, 240, 270};
+    const std::array<int, 7>& factoryFreq = param.factoryFreq;
+    const std::size_t frames = 2 * std::size_t(Bands()); // 14 for an output, 10 for an input
     enum How { Direct, ConfirmOk, ConfirmCancel };
     for (How how : {Direct, ConfirmOk, ConfirmCancel}) {
         SCOPED_TRACE(how == Direct ? "direct" : how == ConfirmOk ? "confirmed" : "cancelled");
-        for (int b = 0; b < 7; ++b)
+        for (int b = 0; b < Bands(); ++b)
             PutBand(b, Band(100 + 10 * b, 150 + b, 40, b % 3), b == 2);
         PutCrossover(30, 2, 260, 7);
         Settle();
-        if ((model->GetEqBypassMask(kOut1) & 1u) == 0)
+        if ((model->GetEqBypassMask(ch) & OwnBit()) == 0)
             window->vrbEqBypass->click(); // the channel's EQ bypass stays as it is
         Reload(*window);
         Pick(window->cbPeqBand, 4);
@@ -777,7 +872,7 @@ TEST_F(EqWindowTest, EqResetSendsEveryBandTwiceFromTheLastAndLeavesTheFactoryBan
         } else {
             TfmPeqRst dialog(*main);
             fmPeqRst = &dialog;
-            LWindowLists::Get().SetEqReset(kOut1, [this] { window->ResetEq(); });
+            LWindowLists::Get().SetEqReset(ch, [this] { window->ResetEq(); });
             QTimer answer;
             bool answered = false;
             QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -798,30 +893,30 @@ TEST_F(EqWindowTest, EqResetSendsEveryBandTwiceFromTheLastAndLeavesTheFactoryBan
             continue;
         }
         std::vector<Frame> expected;
-        for (int b = 6; b >= 0; --b)
+        for (int b = Bands() - 1; b >= 0; --b) // from the last band to band 1
             for (int twice = 0; twice < 2; ++twice)
-                expected.push_back(PeqFrame(kOut1, b, Band(factoryFreq[b], 120, 25, 0), false));
+                expected.push_back(PeqFrame(ch, b, Band(factoryFreq[b], 120, 25, 0), false));
         EXPECT_EQ(EditsHanded(), expected);
         const std::vector<Handed> edits = Edits();
-        ASSERT_EQ(edits.size(), 14u);
-        for (std::size_t i = 0; i < 14; ++i) // the reset's own frame may not be merged, the model's may
+        ASSERT_EQ(edits.size(), frames);
+        for (std::size_t i = 0; i < frames; ++i) // the reset's own frame may not be merged, the model's may
             EXPECT_EQ(edits[i].noCoalesce, i % 2 == 0) << "frame " << i;
-        for (int b = 0; b < 7; ++b) {
-            const LPeqBand now = model->GetPeqBand(kOut1, b);
+        for (int b = 0; b < Bands(); ++b) {
+            const LPeqBand now = model->GetPeqBand(ch, b);
             EXPECT_EQ(now.freqIndex, factoryFreq[b]) << "band " << b + 1;
             EXPECT_EQ(now.gainCode, 120) << "band " << b + 1;
             EXPECT_EQ(now.qIndex, 25) << "band " << b + 1;
             EXPECT_EQ(now.type, 0) << "band " << b + 1;
-            EXPECT_FALSE(model->GetBandBypass(kOut1, b)) << "band " << b + 1;
+            EXPECT_FALSE(model->GetBandBypass(ch, b)) << "band " << b + 1;
         }
-        EXPECT_NE(model->GetEqBypassMask(kOut1) & 1u, 0u);
-        const LCrossoverParams c = model->GetCrossoverParams(kOut1);
+        EXPECT_NE(model->GetEqBypassMask(ch) & OwnBit(), 0u);
+        const LCrossoverParams c = model->GetCrossoverParams(ch);
         EXPECT_EQ(c.highPassFreq, 30);
         EXPECT_EQ(c.highPassType, 2);
         EXPECT_EQ(c.lowPassFreq, 260);
         EXPECT_EQ(c.lowPassType, 7);
         EXPECT_EQ(window->cbPeqBand->ItemIndex(), 0);
-        EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(31)));
+        EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(factoryFreq[0])));
         EXPECT_EQ(window->edPeqGain->text(), QStringLiteral("+0.0"));
         EXPECT_EQ(window->edPeqQ->text(), QStringLiteral("1.70"));
         EXPECT_EQ(window->cbPeqType->ItemIndex(), 0);
@@ -834,7 +929,7 @@ TEST_F(EqWindowTest, EqResetSendsEveryBandTwiceFromTheLastAndLeavesTheFactoryBan
 
 // ---- Graph keys ----------------------------------------------------------------------
 
-TEST_F(EqWindowTest, GraphKeysStepTheSelectedBand)
+TEST_P(EqWindowTest, GraphKeysStepTheSelectedBand)
 {
     const LPeqBand start = Band(161, 120, 25, 0);
     const struct {
@@ -857,7 +952,7 @@ TEST_F(EqWindowTest, GraphKeysStepTheSelectedBand)
         QTest::keyClick(window->edFocus, c.key, c.modifiers);
         const LPeqBand end = Band(c.freq, c.gain, c.q, 0);
         const bool moved = c.freq != 161 || c.gain != 120 || c.q != 25;
-        EXPECT_EQ(EditsHanded(), moved ? std::vector<Frame>{PeqFrame(kOut1, 3, end, false)} : std::vector<Frame>{});
+        EXPECT_EQ(EditsHanded(), moved ? std::vector<Frame>{PeqFrame(ch, 3, end, false)} : std::vector<Frame>{});
         EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(c.freq)));
         EXPECT_EQ(window->edPeqGain->text(), QString::fromStdString(eq_text::GainCodeText(c.gain)));
         EXPECT_EQ(window->edPeqQ->text(), QString::fromStdString(eq_text::QIndexText(c.q)));
@@ -868,7 +963,7 @@ TEST_F(EqWindowTest, GraphKeysStepTheSelectedBand)
 // However often a key is pressed, it keeps stepping: at the end of the grid
 // the band stays there and the up-down stays at the band's index, so the
 // next band and the other direction step at once.
-TEST_F(EqWindowTest, GraphKeysNeverStopStepping)
+TEST_P(EqWindowTest, GraphKeysNeverStopStepping)
 {
     const struct {
         const char* name;
@@ -896,17 +991,17 @@ TEST_F(EqWindowTest, GraphKeysNeverStopStepping)
             QCoreApplication::processEvents(); // as between the presses of a held key
         }
         EXPECT_EQ(HandedOf(code::CM_MCS_PEQ).size(), std::size_t(kPresses)); // every press is sent
-        EXPECT_EQ(value(model->GetPeqBand(kOut1, 0), r.name), r.top);
+        EXPECT_EQ(value(model->GetPeqBand(ch, 0), r.name), r.top);
         EXPECT_EQ((window.get()->*r.upDown)->Position(), r.top);
 
         // Band 2 steps at once, both ways.
         Pick(window->cbPeqBand, 1);
-        const int band2 = value(model->GetPeqBand(kOut1, 1), r.name);
+        const int band2 = value(model->GetPeqBand(ch, 1), r.name);
         QTest::keyClick(window->edFocus, r.forward);
-        EXPECT_EQ(value(model->GetPeqBand(kOut1, 1), r.name), band2 + 1);
+        EXPECT_EQ(value(model->GetPeqBand(ch, 1), r.name), band2 + 1);
         QTest::keyClick(window->edFocus, r.back);
         QTest::keyClick(window->edFocus, r.back);
-        EXPECT_EQ(value(model->GetPeqBand(kOut1, 1), r.name), band2 - 1);
+        EXPECT_EQ(value(model->GetPeqBand(ch, 1), r.name), band2 - 1);
         EXPECT_EQ((window.get()->*r.upDown)->Position(), band2 - 1);
 
         // And the last of every press reaches the processor.
@@ -924,7 +1019,7 @@ struct Point {
     double level; // dB under the pointer (beyond +-18 off the plot)
 };
 
-TEST_F(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesTheProcessor)
+TEST_P(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesTheProcessor)
 {
     ShowActive(*window);
     const struct {
@@ -941,9 +1036,9 @@ TEST_F(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesThePr
         {"negative gain", 2, Band(118, 90, 40, 2), false, {{120, -2.8}, {125, -2.5}}, 125, -2.5, false},
         {"across 0 dB", 3, Band(161, 60, 25, 0), true, {{165, -4.0}, {168, -0.6}, {170, 4.0}}, 170, 4.0, false},
         {"below the plot", 4, Band(200, 120, 25, 5), false, {{190, -6.0}, {195, -30.0}}, 195, -12.0, true},
-        {"above the plot", 5, Band(240, 170, 60, 0), false, {{235, 8.0}, {230, 30.0}}, 230, 12.0, true},
+        {"above the plot", Bands() - 2, Band(240, 170, 60, 0), false, {{235, 8.0}, {230, 30.0}}, 230, 12.0, true},
         {"left of the plot", 0, Band(31, 120, 25, 0), false, {{20, 0.5}, {-60, 0.5}}, 0, 0.5, false},
-        {"right of the plot", 6, Band(270, 120, 25, 0), false, {{290, -1.5}, {380, -1.5}}, 300, -1.5, false},
+        {"right of the plot", Bands() - 1, Band(270, 120, 25, 0), false, {{290, -1.5}, {380, -1.5}}, 300, -1.5, false},
         {"a long drag", 1, Band(71, 120, 25, 0), false, {}, 140, -7.3, false},
     };
     for (const auto& c : cases) {
@@ -972,13 +1067,13 @@ TEST_F(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesThePr
         EXPECT_EQ(handed.size(), path.size());
         for (const Frame& f : handed) {
             ASSERT_EQ(f.data.size(), 9u);
-            EXPECT_EQ(f.data[0], kOut1);
+            EXPECT_EQ(f.data[0], ch);
             EXPECT_EQ(f.data[1], c.band);
             EXPECT_EQ(f.data[6], c.start.qIndex);
             EXPECT_EQ(f.data[7], c.start.type);
             EXPECT_EQ(f.data[8], c.bypass ? 1 : 0);
         }
-        const LPeqBand end = model->GetPeqBand(kOut1, c.band);
+        const LPeqBand end = model->GetPeqBand(ch, c.band);
         const int gainCode = int(std::lround(120 + 10 * c.level));
         if (c.exact) {
             EXPECT_EQ(end.gainCode, gainCode);
@@ -988,11 +1083,11 @@ TEST_F(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesThePr
         EXPECT_NEAR(int(end.freqIndex), c.index, 1);
         EXPECT_EQ(end.qIndex, c.start.qIndex);
         EXPECT_EQ(end.type, c.start.type);
-        EXPECT_EQ(model->GetBandBypass(kOut1, c.band), c.bypass);
+        EXPECT_EQ(model->GetBandBypass(ch, c.band), c.bypass);
         EXPECT_EQ(window->edPeqFrequency->text(), QString::fromStdString(eq_text::FrequencyIndexText(end.freqIndex)));
         EXPECT_EQ(window->edPeqGain->text(), QString::fromStdString(eq_text::GainCodeText(end.gainCode)));
         ASSERT_FALSE(handed.empty());
-        EXPECT_EQ(handed.back(), PeqFrame(kOut1, c.band, end, c.bypass));
+        EXPECT_EQ(handed.back(), PeqFrame(ch, c.band, end, c.bypass));
 
         Settle();
         const std::vector<Frame> arrived = Arrived(code::CM_MCS_PEQ);
@@ -1002,7 +1097,7 @@ TEST_F(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesThePr
     }
 }
 
-TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
+TEST_P(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
 {
     ShowActive(*window);
     const struct {
@@ -1014,7 +1109,7 @@ TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
     } cases[] = {
         {"high-pass", true, {{30, 3.0}, {45, -5.0}, {60, 9.0}}, 60, nullptr},
         {"low-pass", false, {{280, 0.0}, {240, 2.0}, {220, -2.0}}, 220, nullptr},
-        {"high-pass left of the plot", true, {{5, 0.0}, {-60, 0.0}}, 0, " 19.6"},
+        {"high-pass left of the plot", true, {{5, 0.0}, {-60, 0.0}}, 0, param.dragLowestText},
         {"low-pass right of the plot", false, {{298, 0.0}, {400, 0.0}}, 300, "20.16K"},
     };
     for (const auto& c : cases) {
@@ -1034,7 +1129,7 @@ TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
         QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, QPoint(PixelOfIndex(c.path.back().index), 0));
         EXPECT_EQ(window->dragPoint, -1);
 
-        const LCrossoverParams now = model->GetCrossoverParams(kOut1);
+        const LCrossoverParams now = model->GetCrossoverParams(ch);
         const int index = c.high ? now.highPassFreq : now.lowPassFreq;
         if (c.text) {
             EXPECT_EQ(index, c.index);
@@ -1046,7 +1141,7 @@ TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
         const std::vector<Frame> handed = EditsHanded();
         EXPECT_EQ(handed.size(), c.path.size());
         ASSERT_FALSE(handed.empty());
-        EXPECT_EQ(handed.back(), CrossoverFrame(c.high, kOut1, index, type));
+        EXPECT_EQ(handed.back(), CrossoverFrame(c.high, ch, index, type));
         const QString text = (c.high ? window->edLowFrequency : window->edUpFrequency)->text();
         if (c.text) {
             EXPECT_EQ(text, QString::fromLatin1(c.text));
@@ -1070,7 +1165,7 @@ TEST_F(EqWindowTest, ADraggedCrossoverHandleMovesItsFrequencyOnly)
 // handle before the high-pass one, the lowest-numbered of two bands at one
 // place; a marker within a few pixels and within 2 dB, with the left button
 // only. A pick sends nothing.
-TEST_F(EqWindowTest, APressOnTheGraphPicksTheRightPoint)
+TEST_P(EqWindowTest, APressOnTheGraphPicksTheRightPoint)
 {
     ShowActive(*window);
     const struct {
@@ -1114,7 +1209,7 @@ TEST_F(EqWindowTest, APressOnTheGraphPicksTheRightPoint)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int b = 0; b < 7; ++b) // bands far from each other and from the handles
+        for (int b = 0; b < Bands(); ++b) // bands far from each other and from the handles
             PutBand(b, Band(40 + 36 * b, 120, 25, 0));
         PutCrossover(5, 8, 295, 3);
         c.place();
@@ -1136,7 +1231,7 @@ TEST_F(EqWindowTest, APressOnTheGraphPicksTheRightPoint)
 
 // A move to where the pointer already was sends nothing; a right-button
 // press ends the drag, and later moves send nothing.
-TEST_F(EqWindowTest, ADragSendsEachNewPositionOnceAndEndsWithAnyPress)
+TEST_P(EqWindowTest, ADragSendsEachNewPositionOnceAndEndsWithAnyPress)
 {
     PutBand(1, Band(71, 150, 25, 0));
     Reload(*window);
@@ -1156,35 +1251,43 @@ TEST_F(EqWindowTest, ADragSendsEachNewPositionOnceAndEndsWithAnyPress)
     QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, p + QPoint(60, 0));
     EXPECT_EQ(EditsHanded().size(), 2u);
     const std::vector<Frame> handed = EditsHanded();
-    EXPECT_EQ(handed.back(), PeqFrame(kOut1, 1, model->GetPeqBand(kOut1, 1), false));
+    EXPECT_EQ(handed.back(), PeqFrame(ch, 1, model->GetPeqBand(ch, 1), false));
     Settle();
     EXPECT_EQ(Arrived(code::CM_MCS_PEQ).back(), handed.back());
 }
 
 // ---- Link groups --------------------------------------------------------------------------
 
-// Outputs 1..3 linked: an edit in output 2's window sends for its own channel
+// Three neighbours linked (outputs 2..4 around output 3, inputs A..C around
+// input B): an edit in the middle one's window sends for its own channel
 // only, the model holds it for all three, and the other two windows reload
-// when next activated.
-TEST_F(EqWindowTest, AnEditInALinkedWindowReachesTheGroupAndMarksTheOtherWindows)
+// when next activated. The windows outside the group, the next one of the
+// side and the other side's window of the same place, are left alone.
+TEST_P(EqWindowTest, AnEditInALinkedWindowReachesTheGroupAndMarksTheOtherWindows)
 {
-    for (int c = 4; c <= 6; ++c)
-        model->SetLinkMask(c, 0x07);
+    const std::uint16_t groupMask = std::uint16_t(0x07u << (param.SideBit() - 1));
+    for (int c = ch - 1; c <= ch + 1; ++c)
+        model->SetLinkMask(c, groupMask);
     Settle();
-    others.push_back(Open(2));
-    others.push_back(Open(3));
-    LEqWindow& acting = *others[0];
+    others.push_back(Open(ch - 1));
+    others.push_back(Open(ch + 1));
+    others.push_back(Open(ch + 2));
+    others.push_back(Open(param.IsInput() ? 4 + param.SideBit() : param.SideBit()));
+    LEqWindow& acting = *window;
     std::array<LEqWindow*, 3> windows{window.get(), others[0].get(), others[1].get()};
+    std::array<LEqWindow*, 2> outside{others[2].get(), others[3].get()};
 
-    // The EQ of one channel: its record from the crossovers to the bands, its
+    // The EQ of one channel: its record's crossovers and bands, its
     // band-bypass word and its EQ-bypass bit.
     auto eqOf = [this](int c) {
         const LImageBytes bytes = ImageToBytes(model->Image());
-        const std::size_t record = 256 + 74 * std::size_t(c - 4);
-        std::vector<std::uint8_t> out(bytes.begin() + std::ptrdiff_t(record + 10), bytes.begin() + std::ptrdiff_t(record + 58));
+        const bool input = c < 4;
+        const std::size_t record = input ? 16 + 60 * std::size_t(c) : 256 + 74 * std::size_t(c - 4);
+        const std::size_t from = record + (input ? 16 : 10), to = record + (input ? 52 : 58);
+        std::vector<std::uint8_t> out(bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(to));
         out.push_back(bytes[852 + 2 * std::size_t(c)]);
         out.push_back(bytes[853 + 2 * std::size_t(c)]);
-        out.push_back(std::uint8_t((model->GetEqBypassMask(c) >> (c - 4)) & 1));
+        out.push_back(std::uint8_t((model->GetEqBypassMask(c) >> (input ? c : c - 4)) & 1));
         return out;
     };
 
@@ -1201,39 +1304,45 @@ TEST_F(EqWindowTest, AnEditInALinkedWindowReachesTheGroupAndMarksTheOtherWindows
         {"crossover step", [&] { ClickArrow(acting.udUpFrequency, false); }, code::CM_MCS_LOW_PASS, 1, 1},
         {"crossover type", [&] { Pick(acting.cbLowType, 9); }, code::CM_MCS_HIGH_PASS, 1, 1},
         {"EQ bypass", [&] { acting.vrbEqBypass->click(); }, code::CM_MCS_EQ_BYPASS, 1, 0},
-        {"EQ reset", [&] { acting.ResetEq(); }, code::CM_MCS_PEQ, 14, 0},
+        {"EQ reset", [&] { acting.ResetEq(); }, code::CM_MCS_PEQ, 2 * std::size_t(Bands()), 0},
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.name);
-        PutBand(0, Band(40, 100, 30, 0), false, 5);
-        PutCrossover(20, 3, 280, 4, 5);
+        PutBand(0, Band(40, 100, 30, 0));
+        PutCrossover(20, 3, 280, 4);
         Settle();
         for (LEqWindow* w : windows)
             Reload(*w);
         for (LEqWindow* w : windows)
             w->needsRefresh = 0;
-        const Shown before = ShownBy(*window);
+        for (LEqWindow* w : outside)
+            w->needsRefresh = 0;
+        const Shown before = ShownBy(*others[0]);
+        const std::vector<std::uint8_t> outsideBefore = eqOf(ch + 2);
 
         a.act();
         const std::vector<Frame> handed = EditsHanded();
         ASSERT_EQ(handed.size(), a.frames);
         for (const Frame& f : handed) {
             EXPECT_EQ(f.code, a.code);
-            EXPECT_EQ(f.data.at(0), 5); // output 2's channel only
+            EXPECT_EQ(f.data.at(0), ch); // the window's channel only
         }
-        EXPECT_EQ(eqOf(4), eqOf(5));
-        EXPECT_EQ(eqOf(6), eqOf(5));
+        EXPECT_EQ(eqOf(ch - 1), eqOf(ch));
+        EXPECT_EQ(eqOf(ch + 1), eqOf(ch));
+        EXPECT_EQ(eqOf(ch + 2), outsideBefore);
         EXPECT_EQ(acting.needsRefresh, a.ownMark);
-        EXPECT_EQ(window->needsRefresh, 1);
+        EXPECT_EQ(others[0]->needsRefresh, 1);
         EXPECT_EQ(others[1]->needsRefresh, 1);
+        for (LEqWindow* w : outside)
+            EXPECT_EQ(w->needsRefresh, 0) << qPrintable(w->objectName());
 
         Settle();
         acting.RefreshFromModel(*model);
         EXPECT_EQ(EditsHanded().size(), a.frames); // reloading sends nothing
         const Shown after = ShownBy(acting);
         EXPECT_NE(after, before);
-        EXPECT_EQ(ShownBy(*window), before); // not before its activation
-        for (LEqWindow* w : {window.get(), others[1].get()}) {
+        EXPECT_EQ(ShownBy(*others[0]), before); // not before its activation
+        for (LEqWindow* w : {others[0].get(), others[1].get()}) {
             w->FormActivate();
             EXPECT_EQ(w->needsRefresh, 0);
             EXPECT_EQ(ShownBy(*w), after);
@@ -1247,7 +1356,7 @@ TEST_F(EqWindowTest, AnEditInALinkedWindowReachesTheGroupAndMarksTheOtherWindows
 
 // Whether an operation ends normally or by an exception, the window is not
 // left busy: the next step sends.
-TEST_F(EqWindowTest, BusyIsClearedHoweverAnOperationEnds)
+TEST_P(EqWindowTest, BusyIsClearedHoweverAnOperationEnds)
 {
     const struct {
         const char* name;
@@ -1279,7 +1388,7 @@ TEST_F(EqWindowTest, BusyIsClearedHoweverAnOperationEnds)
         PutBand(0, Band(31, 239, 25, 0));
         Reload(*window);
         c.operation();
-        window->channel = kOut1;
+        window->channel = ch;
         EXPECT_EQ(window->busy, 0);
         Settle();
         Forget();
@@ -1289,6 +1398,175 @@ TEST_F(EqWindowTest, BusyIsClearedHoweverAnOperationEnds)
         EXPECT_EQ(HandedOf(code::CM_MCS_PEQ).size(), 1u);
         Settle();
     }
+}
+
+// ---- What only one kind does ---------------------------------------------------------------
+
+// An input window puts the language's caption and texts every time it is
+// shown; an output window keeps the ones it has until a language change.
+// Both take them on a language change.
+TEST_P(EqWindowTest, TheCaptionAndTextsArePutOnShowForInputsAndOnALanguageChangeForBoth)
+{
+    const bool onShow = param.IsInput();
+    const std::pair<QWidget*, const char*> keyed[] = {
+        {window->lbPeqBand, "SID_EQ_BAND"}, {window->lbXoverLower, "SID_HPF"}, {window->lbUpType, "SID_HLP_SLOP"},
+        {window->rzbBypass, "SID_EQ_BYPASS"}, {window->vrbEqReset, "SID_RESET_EQ"},
+    };
+    auto textOf = [](QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        return qobject_cast<QAbstractButton*>(w)->text();
+    };
+    std::vector<QString> built;
+    for (const auto& [control, key] : keyed)
+        built.push_back(textOf(control));
+    const QString builtType = window->cbPeqType->itemText(0);
+    // Texts of a language: every one differs from what the window was built with.
+    auto expectTexts = [&](const char* language) {
+        SCOPED_TRACE(language);
+        for (std::size_t i = 0; i < std::size(keyed); ++i) {
+            const QString text = LTextTables::BuiltIn().LookupText(QString::fromLatin1(language),
+                                                                   QString::fromLatin1(keyed[i].second));
+            EXPECT_EQ(textOf(keyed[i].first), text) << keyed[i].second;
+        }
+        EXPECT_EQ(window->cbPeqType->itemText(0),
+                  LTextTables::BuiltIn().LookupText(QString::fromLatin1(language), u"SID_EQ_TYPE0"));
+    };
+    auto expectBuilt = [&] {
+        for (std::size_t i = 0; i < std::size(keyed); ++i)
+            EXPECT_EQ(textOf(keyed[i].first), built[i]) << keyed[i].second;
+        EXPECT_EQ(window->cbPeqType->itemText(0), builtType);
+    };
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(param.caption));
+
+    main->language = QString::fromLatin1(kLanguageChineseGB);
+    ShowActive(*window);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(onShow ? param.chineseCaption : param.caption));
+    if (onShow)
+        expectTexts(kLanguageChineseGB);
+    else
+        expectBuilt();
+    window->Hide();
+
+    // A language change while hidden, then another language at the next show.
+    window->ChangeLanguage();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(param.chineseCaption));
+    expectTexts(kLanguageChineseGB);
+    main->language = QString::fromLatin1(kLanguageEnglish);
+    ShowActive(*window);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(onShow ? param.englishCaption : param.chineseCaption));
+    expectTexts(onShow ? kLanguageEnglish : kLanguageChineseGB);
+    window->ChangeLanguage();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(param.englishCaption));
+    expectTexts(kLanguageEnglish);
+    EXPECT_TRUE(EditsHanded().empty());
+}
+
+// The total curve of an output window has its channel's colour, that of an
+// input window the first colour; edits, a drag and a reload keep it.
+TEST_P(EqWindowTest, TheTotalCurveKeepsTheColourOfTheWindowsKind)
+{
+    auto expectColour = [this](const char* when) {
+        SCOPED_TRACE(when);
+        LRgb colour{1, 2, 3};
+        ASSERT_TRUE(window->fftDraw->GetPlotColor(colour, Plot::kTotalPlotId));
+        const LRgb expected = CurveColors[std::size_t(param.totalColour)];
+        EXPECT_TRUE(colour == expected) << int(colour.r) << "," << int(colour.g) << "," << int(colour.b) << " not "
+                                        << int(expected.r) << "," << int(expected.g) << "," << int(expected.b);
+    };
+    expectColour("built");
+    ShowActive(*window);
+    Type(window->edPeqGain, QStringLiteral("5"), Confirm::Enter);
+    Pick(window->cbPeqType, 2);
+    ClickArrow(window->udLowFrequency, true);
+    ASSERT_TRUE(PumpUntil([&] { return !window->tmHpLpCurve->Enabled() && !window->tmMouseEqCurve->Enabled(); }));
+    expectColour("edited");
+    QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, MarkerPixel(0));
+    ASSERT_EQ(window->dragPoint, 0);
+    QTest::mouseMove(window->fftDraw, QPoint(PixelOfIndex(90), PixelOfLevel(3.0)));
+    QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, QPoint(PixelOfIndex(90), PixelOfLevel(3.0)));
+    ASSERT_TRUE(PumpUntil([&] { return !window->tmMouseEqCurve->Enabled(); }));
+    expectColour("dragged");
+    Reload(*window);
+    expectColour("reloaded");
+    EXPECT_TRUE(EditsHanded().empty());
+}
+
+// Hovering near a marker shows the cross cursor. An output window scales
+// the distance by 1.5 on a 96 pixels per inch screen, an input window does
+// not: 4 pixels beside a band are near for an input window only there.
+TEST_P(EqWindowTest, HoveringNearAMarkerShowsTheCrossWithTheKindsScale)
+{
+    ShowActive(*window);
+    const bool scaled = !param.IsInput() && window->HoverScale() == 1.5;
+    const struct {
+        int dx;
+        bool nearUnscaled, nearScaled;
+    } cases[] = {{0, true, true}, {3, true, true}, {-3, true, true}, {4, true, false}, {-4, true, false},
+                 {7, false, false}, {-7, false, false}};
+    for (int b = 0; b < Bands(); ++b)
+        PutBand(b, Band(40 + 36 * b, 120, 25, 0));
+    PutCrossover(5, 8, 295, 3);
+    PutBand(1, Band(71, 150, 25, 0));
+    Reload(*window);
+    const QPoint marker = MarkerPixel(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        QTest::mouseMove(window->fftDraw, QPoint(window->fftDraw->PlotLeft() + 2, window->fftDraw->PlotTop() + 2));
+        EXPECT_EQ(window->fftDraw->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(window->fftDraw, marker + QPoint(c.dx, 0));
+        EXPECT_EQ(window->fftDraw->cursor().shape(), (scaled ? c.nearScaled : c.nearUnscaled) ? Qt::CrossCursor
+                                                                                              : Qt::ArrowCursor);
+    }
+    EXPECT_EQ(window->dragPoint, -1);
+    EXPECT_TRUE(EditsHanded().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, EqWindowTest, ::testing::ValuesIn(kWindowCases), WindowCaseName);
+
+// ---- Opening from the block diagram ------------------------------------------------------------
+
+// With the start-up's windows, the filter blocks of a channel in the main
+// window's block diagram open that channel's EQ window and no other.
+TEST(EqWindowOpeningTest, TheBlockDiagramsFilterBlocksOpenTheirChannelsWindow)
+{
+    static LFakeHidBus bus; // lives as long as the application's windows
+    apptest::CreateApplicationWindows(bus);
+    ASSERT_NE(fmMain, nullptr);
+    const struct {
+        const char* label;
+        int tag;
+        LEqWindow** window;
+        const char* formName;
+        bool click; // a mouse click, else the handler called with the label
+    } cases[] = {
+        {"lbMatrixHpLpInB", 1, &fmPeqInB, "fmPeqInB", true},  {"lbMatrixPeqInB", 1, &fmPeqInB, "fmPeqInB", false},
+        {"lbMatrixPeqInB", 1, &fmPeqInB, "fmPeqInB", true},   {"lbMatrixXoverOut3", 6, &fmPeqOut3, "fmPeqOut3", true},
+        {"lbMatrixPeqOut3", 6, &fmPeqOut3, "fmPeqOut3", false}, {"lbMatrixPeqOut3", 6, &fmPeqOut3, "fmPeqOut3", true},
+        {"lbMatrixHpLpInA", 0, &fmPeqInA, "fmPeqInA", false}, {"lbMatrixPeqOut8", 11, &fmPeqOut8, "fmPeqOut8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + (c.click ? " clicked" : " handled"));
+        for (int ch = 0; ch < 12; ++ch) {
+            ASSERT_NE(PeqWindowOf(ch), nullptr);
+            PeqWindowOf(ch)->Hide();
+        }
+        auto* label = LFindControl<LLabel>(fmMain, QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(LTag(label), c.tag);
+        if (c.click)
+            QTest::mouseClick(label, Qt::LeftButton);
+        else
+            fmMain->lbMatrixPeqOut1Click(label);
+        ASSERT_NE(*c.window, nullptr);
+        EXPECT_EQ((*c.window)->objectName(), QString::fromLatin1(c.formName));
+        EXPECT_EQ((*c.window)->Kind().channel, c.tag);
+        EXPECT_EQ((*c.window)->channel, c.tag);
+        for (int ch = 0; ch < 12; ++ch)
+            EXPECT_EQ(PeqWindowOf(ch)->isVisible(), ch == c.tag) << "channel " << ch;
+    }
+    for (int ch = 0; ch < 12; ++ch)
+        PeqWindowOf(ch)->Hide();
 }
 
 } // namespace
