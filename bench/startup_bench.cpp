@@ -4,6 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_startup
 #include "application.h"
 #include "discovery.h"
+#include "eq_windows.h"
 #include "form.h"
 #include "main_window.h"
 #include "startup.h"
@@ -35,7 +36,13 @@ int main(int argc, char** argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("windows created after %.1f ms, main window shown after %.1f ms, peak memory %.1f MB\n",
-                ms(created - start), ms(shown - start), double(usage.ru_maxrss) / 1024.0);
+    // The EQ windows build their controls when first shown: none is built
+    // by the start.
+    int eqBuilt = 0;
+    for (int c = 4; c < 12; ++c)
+        eqBuilt += PeqWindowOf(c) && PeqWindowOf(c)->IsBuilt() ? 1 : 0;
+    std::printf("windows created after %.1f ms, main window shown after %.1f ms, peak memory %.1f MB, "
+                "EQ windows built %d of 8\n",
+                ms(created - start), ms(shown - start), double(usage.ru_maxrss) / 1024.0, eqBuilt);
     return 0;
 }

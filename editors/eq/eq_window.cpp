@@ -433,12 +433,17 @@ void LEqWindow::RefreshFromModel(LUnitControl& model)
     {
         BusyScope quiet(busy, 1);
         peqPeq->SetNowIndex(0);
-        for (int b = 0; b < kind_.bands; ++b) {
-            const LPeqBand band = model.GetPeqBand(channel, b);
-            const bool bypassed = model.GetBandBypass(channel, b);
-            const float hz = float(IndexToFreq(ClampFreqIndex(band.freqIndex)));
-            const double db = CodeToGain(std::clamp(int(band.gainCode), 0, kMaxGainCode));
-            peqPeq->SetEqParamValue(b, hz, ClampQIndex(band.qIndex), db, ClampPeqType(band.type), bypassed);
+        {
+            // Each band's change event leaves the drawing to the end of the
+            // reload, which draws every band and the total once.
+            const QScopedValueRollback loading(reloading_, true);
+            for (int b = 0; b < kind_.bands; ++b) {
+                const LPeqBand band = model.GetPeqBand(channel, b);
+                const bool bypassed = model.GetBandBypass(channel, b);
+                const float hz = float(IndexToFreq(ClampFreqIndex(band.freqIndex)));
+                const double db = CodeToGain(std::clamp(int(band.gainCode), 0, kMaxGainCode));
+                peqPeq->SetEqParamValue(b, hz, ClampQIndex(band.qIndex), db, ClampPeqType(band.type), bypassed);
+            }
         }
         ShowBypassText(model.GetEqBypassMask(channel) & (1u << kind_.SideBit()));
         fftDraw->update();
@@ -616,6 +621,8 @@ void LEqWindow::peqPeqChange(QObject* sender)
 
     rzbEq_[std::size_t(b)]->SetDown(true);
     store->SetNowIndex(b);
+    if (reloading_)
+        return; // drawn, with all the bands, when the reload ends (busy: nothing is written)
     plot->SetBand(b, t, g, f, q, bypassed);
     plot->DrawSectionBlock(b, float(g), Plot::kMarkerCircle);
     plot->DrawSectionParam(t, b, float(g), float(q), true);

@@ -247,6 +247,7 @@ private:
     std::vector<LBitmapButton*> rzbEq_; // the hidden band buttons rzbEq1..
     LEqWindowKind kind_;
     bool refreshPending_ = false;
+    bool reloading_ = false; // RefreshFromModel is loading the bands into the store
     bool languagePending_ = false;
     int lastMoveX_ = 0;
     int lastMoveY_ = 0;

@@ -1151,6 +1151,43 @@ bool LMyFFTDrawPhase::SetPlotWidth(int w)
 // ---------------------------------------------------------------------------
 // Layout.
 
+namespace {
+
+// The width of the widest text of pi * 10^k (k = -100..100) in a number
+// format after a prefix, in a font: the room the label and coordinate
+// pages keep for any number. Measuring shapes all 201 texts; a graph lays
+// itself out again at every font, size or label setting and every EQ
+// window builds its graph, so the widths are kept for the run, by font,
+// prefix and format (the user-interface thread's only).
+int WidestScaledNumber(const QFont& font, const QString& prefix, TStringFloatFormat format, int precision, int digits)
+{
+    struct Measured {
+        QFont font;
+        QString prefix;
+        TStringFloatFormat format;
+        int precision;
+        int digits;
+        int width;
+    };
+    static std::vector<Measured> measured;
+    for (const Measured& m : measured) {
+        if (m.format == format && m.precision == precision && m.digits == digits && m.prefix == prefix &&
+            m.font == font)
+            return m.width;
+    }
+    const QFontMetrics fm(font);
+    int s = 0;
+    for (int k = -100; k <= 100; ++k)
+        s = std::max(s, fm.horizontalAdvance(prefix + LFloatToStrF(std::pow(10.0, k) * std::numbers::pi, format,
+                                                                    precision, digits)));
+    if (measured.size() >= 32)
+        measured.clear(); // graphs set up in many ways: no list to search at length
+    measured.push_back({font, prefix, format, precision, digits, s});
+    return s;
+}
+
+} // namespace
+
 void LMyFFTDrawPhase::ResizePaintPage()
 {
     const int W = width();
@@ -1178,13 +1215,9 @@ void LMyFFTDrawPhase::ResizePaintPage()
         }
         if (showYLabel_) {
             yLabelPage.SetFont(axisLabelFont_);
-            const QFontMetrics fm(axisLabelFont_.ToQFont());
             const int precision = std::max(xLabelPrecision_, yLabelPrecision_);
             const int digits = std::max(xLabelDigits_, yLabelDigits_);
-            int s = 0;
-            for (int k = -100; k <= 100; ++k)
-                s = std::max(s, fm.horizontalAdvance(LFloatToStrF(std::pow(10.0, k) * std::numbers::pi, xLabelFormat_, precision, digits)));
-            left += s + 4;
+            left += WidestScaledNumber(axisLabelFont_.ToQFont(), QString(), xLabelFormat_, precision, digits) + 4;
         }
         if (showYTitle_) {
             yTitlePage.SetFont(axisTitleFont_);
@@ -1203,14 +1236,9 @@ void LMyFFTDrawPhase::ResizePaintPage()
         }
         if (showCoordinates_) {
             coordPage.SetFont(mouseCoordFont_);
-            const QFontMetrics fm(mouseCoordFont_.ToQFont());
-            int s = 0;
-            for (int k = -100; k <= 100; ++k) {
-                const QString t = QStringLiteral("x = ") +
-                                  LFloatToStrF(std::pow(10.0, k) * std::numbers::pi, yLabelFormat_, yLabelPrecision_, yLabelDigits_);
-                s = std::max(s, fm.horizontalAdvance(t));
-            }
-            const int h = 2 * fm.height() + 10;
+            const QFont font = mouseCoordFont_.ToQFont();
+            const int s = WidestScaledNumber(font, QStringLiteral("x = "), yLabelFormat_, yLabelPrecision_, yLabelDigits_);
+            const int h = 2 * QFontMetrics(font).height() + 10;
             coordPage.SetBounds(W - s - 5, top + 4, W - 5, top + h + 2);
         }
         if (top < bottom && left < W) {

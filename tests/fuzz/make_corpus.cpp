@@ -345,6 +345,34 @@ void BandText()
     Write("band_text", "numbers", numbers);
 }
 
+void EqText()
+{
+    // [output][link mask] then records [flags][band][length][text]; flags % 5
+    // the field (frequency, gain, Q, high-pass, low-pass), 8 Enter, 16 leave,
+    // 32 UTF-8, 64 pick the band first.
+    struct Record {
+        std::uint8_t flags;
+        std::uint8_t band;
+        const char* text;
+    };
+    auto seed = [](const char* name, std::uint8_t output, std::uint8_t link, std::initializer_list<Record> records) {
+        LBytes bytes = {output, link};
+        for (const Record& r : records) {
+            bytes.push_back(r.flags);
+            bytes.push_back(r.band);
+            bytes.push_back(std::uint8_t(std::strlen(r.text)));
+            bytes.insert(bytes.end(), r.text, r.text + std::strlen(r.text));
+        }
+        Write("eq_text", name, bytes);
+    };
+    seed("band_1_khz_enter", 0, 0, {{0 | 8, 0, "1.25kHz"}, {1 | 8, 0, "-3.5dB"}, {2 | 8, 0, "2.5"}});
+    seed("band_4_leave_linked", 2, 0x0F, {{64 | 0 | 16, 3, "63Hz"}, {64 | 1 | 16, 3, "+12.9"}, {64 | 2 | 16, 3, "0,71"}});
+    seed("crossovers", 5, 0, {{3 | 8, 0, "80"}, {4 | 8 | 16, 0, "12.5K"}, {3 | 16, 0, " 977.2"}});
+    seed("refused", 7, 0, {{0 | 8, 0, "1.2.3"}, {1 | 16, 0, "-"}, {2 | 8, 0, "0"}, {3 | 8, 0, "abc"}, {4 | 16, 0, ""}});
+    seed("utf8_and_shelf_q", 1, 0x03,
+         {{64 | 32 | 8, 6, "\xef\xbc\x91k"}, {64 | 2 | 8, 0, "12"}, {64 | 1 | 8 | 16, 6, "-0.05"}});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,5 +389,6 @@ int main(int argc, char** argv)
     DeviceFile();
     StripGain();
     BandText();
+    EqText();
     return 0;
 }

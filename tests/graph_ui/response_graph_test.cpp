@@ -381,6 +381,65 @@ TEST(ResponseGraph, LayoutOfTheEqWindowGraph)
     EXPECT_GT(plot.left(), fm.horizontalAdvance(QStringLiteral("+18dB")));
 }
 
+// The room left of the plot area is the widest y label any number can
+// have, and the coordinate box the widest "x = " text; both follow the
+// label font and number format at every layout, also back to settings
+// measured before and across graphs laid out in between.
+TEST(ResponseGraph, LabelRoomFollowsFontAndFormatAtEveryLayout)
+{
+    auto widest = [](const LGraphFont& font, const QString& prefix, TStringFloatFormat format, int precision,
+                     int digits) {
+        const QFontMetrics fm(font.ToQFont());
+        int s = 0;
+        for (int k = -100; k <= 100; ++k)
+            s = std::max(s, fm.horizontalAdvance(prefix + LFloatToStrF(std::pow(10.0, k) * std::numbers::pi, format,
+                                                                        precision, digits)));
+        return s;
+    };
+    auto expectRoom = [&](const LMyFFTDrawPhase& g) {
+        const int precision = std::max(g.XLabelPrecision(), g.YLabelPrecision());
+        const int digits = std::max(g.XLabelDigits(), g.YLabelDigits());
+        EXPECT_EQ(g.PlotLeft(), -30 + widest(g.AxisLabelFont(), QString(), g.XLabelFormat(), precision, digits) + 4);
+        const int box = widest(g.MouseCoordFont(), QStringLiteral("x = "), g.YLabelFormat(), g.YLabelPrecision(),
+                               g.YLabelDigits());
+        EXPECT_EQ(g.coordPage.destRect.left(), g.width() - box - 5);
+    };
+    LMyFFTDrawPhase g;
+    ApplyEqSettings(g);
+    expectRoom(g);
+    const int small = g.PlotLeft();
+    LGraphFont big = g.AxisLabelFont();
+    big.pixelHeight = 23;
+    big.bold = true;
+    g.SetAxisLabelFont(big);
+    expectRoom(g);
+    EXPECT_GT(g.PlotLeft(), small);
+    LGraphFont coordinates = g.MouseCoordFont();
+    coordinates.pixelHeight = 17;
+    g.SetMouseCoordFont(coordinates);
+    expectRoom(g);
+    g.SetXLabelFormat(TStringFloatFormat::sffExponent);
+    expectRoom(g);
+    g.SetYLabelPrecision(9);
+    expectRoom(g);
+    g.SetXLabelDigits(2);
+    expectRoom(g);
+    {
+        LMyFFTDrawPhase other; // laid out with other settings in between
+        other.SetAxisLabelFont(LGraphFont{QString(), 8, colors::clRed, false});
+        expectRoom(other);
+    }
+    g.SetXLabelFormat(TStringFloatFormat::sffGeneral);
+    g.SetYLabelPrecision(5);
+    g.SetXLabelDigits(4);
+    LGraphFont back = g.AxisLabelFont();
+    back.pixelHeight = 11;
+    back.bold = false;
+    g.SetAxisLabelFont(back);
+    expectRoom(g);
+    EXPECT_EQ(g.PlotLeft(), small);
+}
+
 // A graph too small for its margins switches off what takes room (the
 // plot title and x labels when the height runs out, the y labels and title
 // when the width does) and starts again; when even then nothing fits, every

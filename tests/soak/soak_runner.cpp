@@ -1,7 +1,10 @@
 #include "soak_runner.h"
 
 #include "bitmap_button.h"
+#include "combo_box.h"
 #include "edit.h"
+#include "eq_text_rules.h"
+#include "eq_windows.h"
 #include "forms.h"
 #include "information_dialog.h"
 #include "label.h"
@@ -9,17 +12,20 @@
 #include "main_window.h"
 #include "network_dialog.h"
 #include "process_dialog.h"
+#include "response_graph.h"
 #include "sim_server.h"
 #include "track_bar.h"
 #include "window_lists.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <sstream>
 
 namespace soak {
@@ -109,6 +115,9 @@ std::string LSoakReport::Summary() const
         << imagesCompared << " (" << ignoredSettings
         << " before differed only by settings the processor ignored while silent, a stray reply taken for their "
            "answer)\n";
+    out << "soak: EQ window edits: " << eqTyped << " band values typed or types picked, " << eqCrossover
+        << " crossover edits, " << eqDrags << " drags (" << eqDragMoves << " mouse moves), " << eqResets
+        << " EQ resets\n";
     out << "soak: failures " << failures.size() << "\n";
     for (const LSoakFailure& f : failures)
         out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
@@ -246,6 +255,7 @@ void LSoakRunner::Tick()
 
 void LSoakRunner::SnapshotAtRefresh()
 {
+    eqWindowsBehind_ = 0; // every window shows the model again
     if (!w_.connected)
         return;
     // The refresh ends a read of the whole image, inside the handler of its
@@ -643,9 +653,11 @@ void LSoakRunner::OneEdit()
             Fail("no control " + name.toStdString());
         return control;
     };
-    // Weights: faders and PEQ bands most, the rare link and name edits least.
-    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2};
-    int pick = Uniform(script_, 1, 106);
+    // Weights: faders and PEQ bands most, the rare link and name edits least;
+    // then the output EQ windows' own edits (typed, crossover, drag, reset).
+    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2, 6, 4, 3, 1};
+    static constexpr int kWeightSum = std::accumulate(std::begin(kWeights), std::end(kWeights), 0);
+    int pick = Uniform(script_, 1, kWeightSum);
     int kind = 0;
     while (pick > kWeights[kind]) {
         pick -= kWeights[kind];
@@ -688,6 +700,8 @@ void LSoakRunner::OneEdit()
         band.qIndex = std::uint8_t(Uniform(script_, 0, 100));
         band.type = std::uint8_t(Uniform(script_, 0, 6));
         model.SetPeqBand(c, Uniform(script_, 0, input ? 4 : 6), band, std::uint8_t(Uniform(script_, 0, 3) == 0));
+        if (!input)
+            eqWindowsBehind_ = 0xFF; // the output windows of the group no longer show it
         break;
     }
     case 6:
@@ -702,6 +716,8 @@ void LSoakRunner::OneEdit()
             xo.lowPassType = std::uint8_t(Uniform(script_, 0, 20));
             model.SetLowPass(c, xo);
         }
+        if (!input)
+            eqWindowsBehind_ = 0xFF;
         break;
     }
     case 8: {
@@ -739,9 +755,162 @@ void LSoakRunner::OneEdit()
         w_.SetChannelName(c, name);
         break;
     }
+    case 13:
+        EqBandTyped(4 + c % 8);
+        break;
+    case 14:
+        EqCrossoverTyped(4 + c % 8);
+        break;
+    case 15:
+        EqDrag(4 + c % 8);
+        break;
+    case 16: // the EQ reset dialog's OK
+        if (OpenEqWindow(4 + c % 8)) {
+            w_.ResetEq(4 + c % 8);
+            ++report_.eqResets;
+        }
+        break;
     default:
         break;
     }
+}
+
+// ---- Edits through the output EQ windows ------------------------------------------------
+
+LEqWindow* LSoakRunner::OpenEqWindow(int channel)
+{
+    LEqWindow* eq = PeqWindowOf(channel);
+    if (!eq) {
+        Fail("no EQ window for channel " + std::to_string(channel));
+        return nullptr;
+    }
+    // One EQ window open at a time, as the block diagram's labels open them.
+    if (openEq_ && openEq_ != eq)
+        openEq_->hide();
+    openEq_ = eq;
+    if (!eq->isVisible())
+        eq->Show();
+    // The script's own edits through the model pass the windows by: the
+    // window shows the model first, as it would have after a user's edit.
+    const unsigned bit = 1u << (channel - 4);
+    if (eqWindowsBehind_ & bit) {
+        eqWindowsBehind_ &= ~bit;
+        eq->RefreshFromModel(*w_.unitControl);
+    }
+    return eq;
+}
+
+void LSoakRunner::EqBandTyped(int channel)
+{
+    LEqWindow* eq = OpenEqWindow(channel);
+    if (!eq)
+        return;
+    const int band = Uniform(script_, 0, eq->Kind().bands - 1);
+    eq->cbPeqBand->SetItemIndex(band); // picked in the band list
+    eq->cbPeqBand->OnChange(eq->cbPeqBand);
+    LEdit* edit = nullptr;
+    std::string text;
+    switch (Uniform(script_, 0, 3)) {
+    case 0:
+        edit = eq->edPeqFrequency;
+        text = Uniform(script_, 0, 1) ? eq_text::FrequencyIndexText(Uniform(script_, 0, 300))
+                                      : std::to_string(Uniform(script_, 15, 25000)) + "Hz";
+        break;
+    case 1:
+        edit = eq->edPeqGain;
+        text = eq_text::GainText(Uniform(script_, -130, 130) / 10.0);
+        break;
+    case 2:
+        edit = eq->edPeqQ;
+        text = eq_text::QIndexText(Uniform(script_, 0, 100));
+        break;
+    default: // a type picked in the type list (its Q rule)
+        eq->cbPeqType->SetItemIndex(Uniform(script_, 0, 6));
+        eq->cbPeqType->OnChange(eq->cbPeqType);
+        lastEdit_ += " EQ band " + std::to_string(band + 1) + " type";
+        ++report_.eqTyped;
+        return;
+    }
+    ++report_.eqTyped;
+    lastEdit_ += " EQ band " + std::to_string(band + 1) + " typed " + text;
+    edit->setText(QString::fromStdString(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void LSoakRunner::EqCrossoverTyped(int channel)
+{
+    LEqWindow* eq = OpenEqWindow(channel);
+    if (!eq)
+        return;
+    const bool high = Uniform(script_, 0, 1) == 0;
+    if (Uniform(script_, 0, 2) == 0) {
+        LComboBox* type = high ? eq->cbLowType : eq->cbUpType;
+        type->SetItemIndex(Uniform(script_, 0, 20));
+        type->OnChange(type);
+        lastEdit_ += high ? " high-pass type" : " low-pass type";
+        ++report_.eqCrossover;
+        return;
+    }
+    ++report_.eqCrossover;
+    LEdit* edit = high ? eq->edLowFrequency : eq->edUpFrequency;
+    const std::string text = eq_text::FrequencyIndexText(Uniform(script_, 0, 300));
+    lastEdit_ += (high ? " high-pass typed " : " low-pass typed ") + text;
+    edit->setText(QString::fromStdString(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void LSoakRunner::EqDrag(int channel)
+{
+    LEqWindow* eq = OpenEqWindow(channel);
+    if (!eq)
+        return;
+    LMyFFTDrawPhase* graph = eq->fftDraw;
+    auto mouse = [graph](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(graph->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(graph, &event);
+    };
+    // A press on a band's marker; the window takes a point a few pixels
+    // around where the graph draws it, so the nearest press that takes one
+    // (the band, a band over it or a crossover point) starts the drag.
+    const int band = Uniform(script_, 0, eq->Kind().bands - 1);
+    const QPoint marker = graph->GetBlockPos(band) + QPoint(graph->PlotLeft(), graph->PlotTop());
+    bool taken = false;
+    for (int r = 0; r <= 20 && !taken; ++r) {
+        for (int dy = -r; dy <= r && !taken; ++dy) {
+            for (int dx = -r; dx <= r && !taken; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r)
+                    continue;
+                mouse(QEvent::MouseButtonPress, marker + QPoint(dx, dy), Qt::LeftButton, Qt::LeftButton);
+                taken = eq->dragPoint != -1;
+                if (!taken)
+                    mouse(QEvent::MouseButtonRelease, marker + QPoint(dx, dy), Qt::LeftButton, Qt::NoButton);
+            }
+        }
+    }
+    if (!taken) {
+        Fail("no press within 20 pixels of band " + std::to_string(band + 1) + "'s marker on the graph of channel " +
+             std::to_string(channel) + " takes a point");
+        return;
+    }
+    lastEdit_ += " EQ drag of point " + std::to_string(eq->dragPoint);
+    ++report_.eqDrags;
+    const int moves = Uniform(script_, 3, 12);
+    const int w = graph->GetPlotWidth();
+    const int h = graph->GetPlotHeight();
+    for (int i = 0; i < moves; ++i) {
+        const QPoint at(graph->PlotLeft() + Uniform(script_, 0, std::max(0, w - 1)),
+                        graph->PlotTop() + Uniform(script_, 0, std::max(0, h - 1)));
+        mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        ++report_.eqDragMoves;
+        // A hand moves a few pixels per millisecond: the curve timer runs now and then.
+        const auto until = Clock::now() + ms(Uniform(script_, 0, 2));
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        } while (Clock::now() < until);
+    }
+    mouse(QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton, Qt::NoButton);
+    if (eq->dragPoint != -1)
+        Fail("the EQ graph still drags point " + std::to_string(eq->dragPoint) + " after the button was released");
 }
 
 void LSoakRunner::StorePreset()

@@ -5,7 +5,9 @@
 // A session: connect and synchronise, edit many parameters fast (strip
 // faders, typed gains, mute, polarity and routing keys, and PEQ bands,
 // crossovers, gates, compressors, delays, link masks and names through the
-// model's setters, which send through the main window), store a preset,
+// model's setters, which send through the main window; and through the
+// output EQ windows: typed band and crossover values, picked types, drags of
+// the graph's points with mouse events, EQ resets), store a preset,
 // recall one, edit, upload the whole processor into a device settings file,
 // download it back (the processor restarts and the link ends), connect
 // again, edit; then the faults stop, the editor synchronises once more and
@@ -38,6 +40,7 @@
 
 #include <QTimer>
 
+class LEqWindow;
 class TfmMain;
 class QTemporaryDir;
 
@@ -95,6 +98,12 @@ struct LSoakReport {
     // for their answer. The protocol cannot tell; the resynchronisation
     // repairs it.
     int ignoredSettings = 0;
+    // Edits made through the output EQ windows.
+    int eqTyped = 0;      // band values typed, band types picked
+    int eqCrossover = 0;  // crossover frequencies typed, types picked
+    int eqDrags = 0;      // points dragged on the graph
+    int eqDragMoves = 0;  // mouse moves of those drags
+    int eqResets = 0;
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -118,6 +127,11 @@ private:
     bool EnsureOnline();
     void Edits(int count);
     void OneEdit();
+    // Edits through an output EQ window (channel 4..11), opened first.
+    LEqWindow* OpenEqWindow(int channel);
+    void EqBandTyped(int channel);
+    void EqCrossoverTyped(int channel);
+    void EqDrag(int channel);
     void StorePreset();
     void RecallPreset();
     void Upload();
@@ -213,6 +227,10 @@ private:
     QString deviceFile_;            // the last device settings file uploaded
     std::vector<std::pair<int, std::vector<std::uint8_t>>> deviceFilePresets_;
     std::vector<std::uint8_t> deviceFileSystemBlock_;
+    // The output EQ window open, and those behind the model (bit n: output
+    // n + 1) after the script's edits through the model's setters.
+    LEqWindow* openEq_ = nullptr;
+    unsigned eqWindowsBehind_ = 0;
 };
 
 } // namespace soak
