@@ -1,4 +1,4 @@
-// The output EQ window under the mouse: one step of a band drag on its
+// The EQ windows (an output's and an input's) under the mouse: one step of a band drag on its
 // graph, from the mouse-move event on fftDraw through the frame handed to
 // the transport, the curve timer's redraw and the graph repainted; and the
 // first show of a window (its deferred build, the refresh it missed while
@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,11 +78,11 @@ void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button
     QCoreApplication::sendEvent(target, &event);
 }
 
-// Settings that give every band of the output windows its own place.
+// Settings that give every band of the EQ windows its own place.
 void ShapeModel(LUnitControl& model)
 {
-    for (int c = 4; c < 12; ++c) {
-        for (int b = 0; b < 7; ++b) {
+    for (int c = 0; c < 12; ++c) {
+        for (int b = 0; b < (c < 4 ? 5 : 7); ++b) {
             LPeqBand band;
             band.freqIndex = std::uint16_t(40 + 35 * b + c);
             band.gainCode = std::uint16_t(b % 2 ? 60 + 10 * b : 160 - 5 * b);
@@ -108,66 +109,18 @@ void WaitExposed(QWidget& w)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The label of a figure of a window.
+std::string Label(const LEqWindow& eq, const char* what) { return eq.objectName().toStdString() + ": " + what; }
+
+struct DragFigures {
+    Stats work;
+    Stats road;
+};
+
+// Band drags on a shown window: the steps' times on the real road and as
+// work alone, then their parts.
+DragFigures MeasureDrag(LEqWindow& eq, CountingMain& window, LUnitControl& model, int steps, bool& failed)
 {
-    LDiscovery::KeepOnThisMachineUnlessSet();
-    const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
-    LApplication app(argc, argv);
-    LApplyTheme(app);
-    LFakeHidBus bus;
-    CountingMain window(&bus);
-    fmMain = &window;
-    window.FormCreate();
-    window.tmStartConnect->Stop();
-    window.show();
-    WaitExposed(window);
-    LUnitControl& model = *window.unitControl;
-    ShapeModel(model);
-
-    // ---- First show: the output windows as the start-up makes them (built
-    // on demand), each refreshed once while unbuilt, then shown. Three
-    // rounds of eight windows; the very first show of the process pays for
-    // what Qt loads once and is reported apart.
-    std::vector<double> build;
-    std::vector<double> firstShow;
-    double veryFirst = -1;
-    for (int round = 0; round < 3; ++round) {
-        std::vector<std::unique_ptr<LEqWindow>> windows;
-        for (int n = 1; n <= 8; ++n) {
-            windows.push_back(std::make_unique<LEqWindow>(static_cast<TfmMainEditors&>(window), PeqOutKind(n)));
-            windows.back()->FormCreate();
-            windows.back()->RefreshFromModel(model); // before the build: kept for it
-        }
-        for (auto& w : windows) {
-            if (w->IsBuilt()) {
-                std::printf("%s was built before it was shown\n", qPrintable(w->objectName()));
-                return 1;
-            }
-            const auto start = Clock::now();
-            w->Show();
-            const auto built = Clock::now();
-            WaitExposed(*w);
-            const double ms = Ms(Clock::now() - start);
-            if (veryFirst < 0)
-                veryFirst = ms;
-            else
-                firstShow.push_back(ms);
-            build.push_back(Ms(built - start));
-            w->hide();
-        }
-        windows.clear();
-        QCoreApplication::processEvents();
-    }
-    std::printf("very first EQ window shown in %.2f ms (the process's first)\n", veryFirst);
-    Report("EQ window built (show() returned)", build);
-    const Stats show = Report("EQ window first shown (build, refresh, paint)", firstShow);
-
-    // ---- The drag.
-    app.CreateForm(fmPeqOut1, static_cast<TfmMainEditors&>(window), PeqOutKind(1));
-    LEqWindow& eq = *fmPeqOut1;
-    eq.RefreshFromModel(model);
-    eq.Show();
-    WaitExposed(eq);
     LMyFFTDrawPhase* graph = eq.fftDraw;
     const int band = 3;
     // The press on the band's marker as the window maps the pointer: the
@@ -209,7 +162,6 @@ int main(int argc, char** argv)
         const int y = graph->PlotTop() + h / 2 + int(std::lround((h / 2 - 8) * std::sin(i * 0.37)));
         return QPoint(x, y);
     };
-    bool failed = false;
     int moved = 0;
     auto dragRun = [&](bool realTimer, int from) {
         std::vector<double> ms;
@@ -250,14 +202,16 @@ int main(int argc, char** argv)
         return ms;
     };
     dragRun(false, 0); // warm-up
-    const Stats work = Report("drag step, work (timer handler called)", dragRun(false, steps));
-    const Stats road = Report("drag step, real road (1 ms curve timer waited)", dragRun(true, 2 * steps));
+    const Stats work = Report(Label(eq, "drag step, work (timer handler called)").c_str(), dragRun(false, steps));
+    const Stats road = Report(Label(eq, "drag step, real road (1 ms curve timer waited)").c_str(), dragRun(true, 2 * steps));
     std::printf("frame size %zu bytes, %zu frames\n", window.lastSize, window.frames);
 
     // Where a step goes: its parts on their own.
     std::vector<double> handler, timer, paint;
-    if (!grab())
-        return 1;
+    if (!grab()) {
+        failed = true;
+        return {};
+    }
     for (int i = 0; i < steps; ++i) {
         const QPoint at = pathPoint(i);
         const std::size_t before = window.frames;
@@ -273,15 +227,92 @@ int main(int argc, char** argv)
         paint.push_back(Ms(t3 - t2));
         if (window.frames != before + 1) {
             std::printf("drag step %d handed over %zu frames\n", i, window.frames - before);
-            return 1;
+            failed = true;
+            return {};
         }
     }
     release();
     Report("  mouse move to frame (band, fields, model)", handler);
     Report("  curve timer (section, total, graph page)", timer);
     Report("  fftDraw repainted", paint);
+    return {work, road};
 
-    const bool goals = road.median < 5.0 && road.p99 < 16.0 && work.median < 5.0 && show.median < 50.0;
+}
+
+int main(int argc, char** argv)
+{
+    LDiscovery::KeepOnThisMachineUnlessSet();
+    const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
+    LApplication app(argc, argv);
+    LApplyTheme(app);
+    LFakeHidBus bus;
+    CountingMain window(&bus);
+    fmMain = &window;
+    window.FormCreate();
+    window.tmStartConnect->Stop();
+    window.show();
+    WaitExposed(window);
+    LUnitControl& model = *window.unitControl;
+    ShapeModel(model);
+
+    // ---- First show: the EQ windows as the start-up makes them (built on
+    // demand), each refreshed once while unbuilt, then shown. Three rounds
+    // of the twelve windows; the very first show of the process pays for
+    // what Qt loads once and is reported apart.
+    std::vector<double> build;
+    std::vector<double> outputShow;
+    std::vector<double> inputShow;
+    double veryFirst = -1;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<LEqWindow>> windows;
+        for (int c = 0; c < 12; ++c) {
+            windows.push_back(std::make_unique<LEqWindow>(static_cast<TfmMainEditors&>(window),
+                                                          c < 4 ? PeqInKind(c) : PeqOutKind(c - 3)));
+            windows.back()->FormCreate();
+            windows.back()->RefreshFromModel(model); // before the build: kept for it
+        }
+        for (auto& w : windows) {
+            if (w->IsBuilt()) {
+                std::printf("%s was built before it was shown\n", qPrintable(w->objectName()));
+                return 1;
+            }
+            const auto start = Clock::now();
+            w->Show();
+            const auto built = Clock::now();
+            WaitExposed(*w);
+            const double ms = Ms(Clock::now() - start);
+            if (veryFirst < 0)
+                veryFirst = ms;
+            else
+                (w->Kind().IsInput() ? inputShow : outputShow).push_back(ms);
+            build.push_back(Ms(built - start));
+            w->hide();
+        }
+        windows.clear();
+        QCoreApplication::processEvents();
+    }
+    std::printf("very first EQ window shown in %.2f ms (the process's first)\n", veryFirst);
+    Report("EQ window built (show() returned)", build);
+    const Stats outShow = Report("output EQ window first shown (build, refresh, paint)", outputShow);
+    const Stats inShow = Report("input EQ window first shown (build, refresh, paint)", inputShow);
+
+    // ---- The drag, on an output's window and an input's.
+    app.CreateForm(fmPeqOut1, static_cast<TfmMainEditors&>(window), PeqOutKind(1));
+    app.CreateForm(fmPeqInA, static_cast<TfmMainEditors&>(window), PeqInKind(0));
+    bool failed = false;
+    std::vector<DragFigures> drags;
+    for (LEqWindow* eq : {fmPeqOut1, fmPeqInA}) {
+        eq->RefreshFromModel(model);
+        eq->Show();
+        WaitExposed(*eq);
+        drags.push_back(MeasureDrag(*eq, window, model, steps, failed));
+        eq->hide();
+    }
+    bool dragGoals = !failed;
+    for (const DragFigures& d : drags)
+        dragGoals = dragGoals && d.road.median < 5.0 && d.road.p99 < 16.0 && d.work.median < 5.0;
+
+    const bool goals = dragGoals && outShow.median < 50.0 && inShow.median < 50.0;
     std::printf("goals (drag median < 5 ms, p99 < 16 ms; first show < 50 ms): %s\n", goals ? "met" : "MISSED");
     return failed ? 1 : 0;
 }

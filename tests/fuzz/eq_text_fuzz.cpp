@@ -32,7 +32,7 @@
 
 namespace {
 
-std::array<LEqWindow*, 8> g_windows{};
+std::array<LEqWindow*, kChannelCount> g_windows{}; // by channel: inputs A..D, outputs 1..8
 
 enum Field { kFrequency, kGain, kQ, kHighPass, kLowPass, kFieldCount };
 
@@ -56,8 +56,8 @@ int Word(const LBytes& d, std::size_t at) { return d[at] | d[at + 1] << 8; }
 
 void CheckModelRanges(const LUnitControl& m)
 {
-    for (int c = kInputCount; c < kChannelCount; ++c) {
-        for (int b = 0; b < 7; ++b) {
+    for (int c = 0; c < kChannelCount; ++c) {
+        for (int b = 0; b < (c < kInputCount ? 5 : 7); ++b) {
             const LPeqBand band = m.GetPeqBand(c, b);
             FUZZ_CHECK(band.freqIndex <= 300 && band.gainCode <= 240 && band.qIndex <= 100 && band.type <= 6);
         }
@@ -78,7 +78,7 @@ void CheckFrames(const std::vector<LCmd>& sent, const LUnitControl& m, int chann
         const LBytes& d = cmd.GetData();
         switch (cmd.GetCode()) {
         case code::CM_MCS_PEQ:
-            FUZZ_CHECK(d.size() == 9 && d[0] == channel && d[1] < 7);
+            FUZZ_CHECK(d.size() == 9 && d[0] == channel && d[1] < (channel < kInputCount ? 5 : 7));
             FUZZ_CHECK(Word(d, 2) <= 240 && Word(d, 4) <= 300 && d[6] <= 100 && d[7] <= 6 && d[8] <= 1);
             lastBand[d[1]] = &cmd;
             break;
@@ -111,7 +111,7 @@ void CheckFrames(const std::vector<LCmd>& sent, const LUnitControl& m, int chann
 void CheckFields(LEqWindow& w, const LUnitControl& m)
 {
     const int b = w.cbPeqBand->ItemIndex();
-    FUZZ_CHECK(b >= 0 && b < 7);
+    FUZZ_CHECK(b >= 0 && b < w.Kind().bands);
     const LPeqBand band = m.GetPeqBand(w.channel, b);
     const LCrossoverParams xo = m.GetCrossoverParams(w.channel);
     const std::optional<int> freq = eq_text::ReadFrequency(w.edPeqFrequency->text().toStdString());
@@ -146,11 +146,12 @@ void FocusTo(QWidget* control)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::CreateWindow();
-    for (int n = 1; n <= 8; ++n) {
-        auto* w = new LEqWindow(fuzz::Window(), PeqOutKind(n)); // lives as long as the process
+    for (int c = 0; c < kChannelCount; ++c) {
+        // Each lives as long as the process.
+        auto* w = new LEqWindow(fuzz::Window(), c < kInputCount ? PeqInKind(c) : PeqOutKind(c - kInputCount + 1));
         w->FormCreate();
         w->Build();
-        g_windows[std::size_t(n - 1)] = w;
+        g_windows[std::size_t(c)] = w;
     }
     return 0;
 }
@@ -159,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    LEqWindow& w = *g_windows[data[0] % 8];
+    LEqWindow& w = *g_windows[data[0] % kChannelCount];
     fuzz::ResetWindow();
     fuzz::RecordingMainWindow& main = fuzz::Window();
     LUnitControl& m = *main.unitControl;
@@ -176,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 2;
     while (at + 3 <= size) {
         const std::uint8_t flags = data[at];
-        const int band = data[at + 1] % 7;
+        const int band = data[at + 1] % w.Kind().bands;
         const std::size_t length = std::min<std::size_t>(data[at + 2], size - at - 3);
         const QByteArray bytes(reinterpret_cast<const char*>(data + at + 3), qsizetype(length));
         at += 3 + length;

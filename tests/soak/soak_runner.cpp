@@ -700,8 +700,7 @@ void LSoakRunner::OneEdit()
         band.qIndex = std::uint8_t(Uniform(script_, 0, 100));
         band.type = std::uint8_t(Uniform(script_, 0, 6));
         model.SetPeqBand(c, Uniform(script_, 0, input ? 4 : 6), band, std::uint8_t(Uniform(script_, 0, 3) == 0));
-        if (!input)
-            eqWindowsBehind_ = 0xFF; // the output windows of the group no longer show it
+        eqWindowsBehind_ = 0xFFF; // the EQ windows of the group no longer show it
         break;
     }
     case 6:
@@ -716,8 +715,7 @@ void LSoakRunner::OneEdit()
             xo.lowPassType = std::uint8_t(Uniform(script_, 0, 20));
             model.SetLowPass(c, xo);
         }
-        if (!input)
-            eqWindowsBehind_ = 0xFF;
+        eqWindowsBehind_ = 0xFFF;
         break;
     }
     case 8: {
@@ -756,17 +754,17 @@ void LSoakRunner::OneEdit()
         break;
     }
     case 13:
-        EqBandTyped(4 + c % 8);
+        EqBandTyped(c);
         break;
     case 14:
-        EqCrossoverTyped(4 + c % 8);
+        EqCrossoverTyped(c);
         break;
     case 15:
-        EqDrag(4 + c % 8);
+        EqDrag(c);
         break;
     case 16: // the EQ reset dialog's OK
-        if (OpenEqWindow(4 + c % 8)) {
-            w_.ResetEq(4 + c % 8);
+        if (OpenEqWindow(c)) {
+            w_.ResetEq(c);
             ++report_.eqResets;
         }
         break;
@@ -775,7 +773,7 @@ void LSoakRunner::OneEdit()
     }
 }
 
-// ---- Edits through the output EQ windows ------------------------------------------------
+// ---- Edits through the EQ windows ------------------------------------------------
 
 LEqWindow* LSoakRunner::OpenEqWindow(int channel)
 {
@@ -792,7 +790,7 @@ LEqWindow* LSoakRunner::OpenEqWindow(int channel)
         eq->Show();
     // The script's own edits through the model pass the windows by: the
     // window shows the model first, as it would have after a user's edit.
-    const unsigned bit = 1u << (channel - 4);
+    const unsigned bit = 1u << channel;
     if (eqWindowsBehind_ & bit) {
         eqWindowsBehind_ &= ~bit;
         eq->RefreshFromModel(*w_.unitControl);
