@@ -39,10 +39,13 @@ int main(int argc, char** argv)
     // The EQ windows build their controls when first shown: none is built
     // by the start.
     int eqBuilt = 0;
-    for (int c = 4; c < 12; ++c)
+    int eqWindows = 0;
+    for (int c = 0; c < 12; ++c) {
+        eqWindows += PeqWindowOf(c) ? 1 : 0;
         eqBuilt += PeqWindowOf(c) && PeqWindowOf(c)->IsBuilt() ? 1 : 0;
+    }
     std::printf("windows created after %.1f ms, main window shown after %.1f ms, peak memory %.1f MB, "
-                "EQ windows built %d of 8\n",
-                ms(created - start), ms(shown - start), double(usage.ru_maxrss) / 1024.0, eqBuilt);
+                "EQ windows built %d of %d\n",
+                ms(created - start), ms(shown - start), double(usage.ru_maxrss) / 1024.0, eqBuilt, eqWindows);
     return 0;
 }
