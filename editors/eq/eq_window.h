@@ -58,7 +58,7 @@ struct LEqWindowKind {
     bool totalByChannel = true; // the total curve's colour follows the channel (else colour 0)
     bool hoverDpiScale = true;  // the hover test is scaled at 96 pixels per inch
     double dragLowestHz = 19.6; // a drag left of the grid hands this frequency on
-    bool handleDragBlackText = true; // a handle drag paints its frequency field black
+    bool handleDragBlackText = true; // a handle drag puts its frequency field back to the normal text colour
     bool secondQPass = false;   // a type change runs the Q rule once more against the model
     bool crossoverTextsOnReload = false; // the refresh shows both crossovers' texts before band 1's
 

@@ -23,6 +23,7 @@
 #include "label.h"
 #include "peq_reset_dialog.h"
 #include "plot.h"
+#include "radio_button.h"
 #include "ranges.h"
 #include "response_graph.h"
 #include "text_table.h"
@@ -1400,6 +1401,124 @@ TEST_P(EqWindowTest, BusyIsClearedHoweverAnOperationEnds)
     }
 }
 
+// ---- Views and the parameter display --------------------------------------------------------
+
+// Two responses agree to far below anything a graph can show (a crossover is
+// built at its frequency in single or double precision, by the path that
+// builds it).
+::testing::AssertionResult SameResponse(const std::array<double, kResponsePoints>& got,
+                                        const std::array<double, kResponsePoints>& want)
+{
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (!(std::fabs(got[i] - want[i]) < 1e-4))
+            return ::testing::AssertionFailure() << "point " << i << ": " << got[i] << " not " << want[i];
+    return ::testing::AssertionSuccess();
+}
+
+// The responses a window's graph should hold in a view: its bands from the
+// model and both crossovers, computed apart.
+struct Expected {
+    explicit Expected(bool phase) : plot(nullptr) { plot.SetPhaseMode(phase); }
+    Plot plot;
+};
+
+// The view buttons recompute every band and both crossovers in the chosen
+// view and set the level axis for it; choosing the view that shows already
+// recomputes nothing; nothing is sent.
+TEST_P(EqWindowTest, TheViewButtonsRecomputeEveryCurveInTheirView)
+{
+    PutBand(0, Band(40, 150, 10, 1));
+    PutBand(1, Band(120, 80, 30, 0));
+    PutBand(2, Band(200, 170, 45, 5), true);
+    PutCrossover(25, 10, 280, 19);
+    Reload(*window);
+    ShowActive(*window);
+    LMyFFTDrawPhase& graph = *window->fftDraw;
+    auto expectView = [&](bool phase) {
+        SCOPED_TRACE(phase ? "phase" : "magnitude");
+        EXPECT_EQ(window->plot->GetPhaseMode(), phase);
+        EXPECT_EQ(graph.NumHorzGrid(), phase ? 7 : 11);
+        EXPECT_EQ(graph.YLabel(), phase ? QStringLiteral("\u00b0") : QStringLiteral("dB"));
+        EXPECT_EQ(graph.YLabelScale(), phase ? 10.0 : 1.0);
+        EXPECT_EQ(graph.YMin(), -18.0);
+        EXPECT_EQ(graph.YMax(), 18.0);
+        Expected want(phase);
+        for (int b = 0; b < Bands(); ++b) {
+            const LPeqBand band = model->GetPeqBand(ch, b);
+            want.plot.SetBand(b, band.type, CodeToGain(band.gainCode), IndexToFreq(band.freqIndex),
+                              QValueTable[band.qIndex], model->GetBandBypass(ch, b));
+            EXPECT_EQ(window->plot->Section(b).response, want.plot.Section(b).response) << "band " << b + 1;
+        }
+        const LCrossoverParams xo = model->GetCrossoverParams(ch);
+        want.plot.SetCrossover(CrossoverSide::HighPass, xo.highPassType, float(IndexToFreq(xo.highPassFreq)));
+        EXPECT_TRUE(SameResponse(window->plot->Section(Plot::kHighPassTotal).response,
+                                 want.plot.Section(Plot::kHighPassTotal).response));
+        want.plot.SetCrossover(CrossoverSide::LowPass, xo.lowPassType, float(IndexToFreq(xo.lowPassFreq)));
+        EXPECT_TRUE(SameResponse(window->plot->Section(Plot::kLowPassTotal).response,
+                                 want.plot.Section(Plot::kLowPassTotal).response));
+        // The band shown keeps its parameter text, at its frequency.
+        EXPECT_NEAR(graph.paramFreq, IndexToFreq(model->GetPeqBand(ch, 0).freqIndex), 0.01);
+    };
+    expectView(false);
+    QTest::mouseClick(window->rbShowPhase, Qt::LeftButton);
+    expectView(true);
+    // The view already shown: nothing is recomputed.
+    window->plot->Section(1).response[100] = 99.0;
+    window->rbShowPhaseClick(window->rbShowPhase);
+    EXPECT_EQ(window->plot->Section(1).response[100], 99.0);
+    QTest::mouseClick(window->rbShowGain, Qt::LeftButton);
+    expectView(false);
+    // Only a view button switches the view.
+    window->rbShowPhaseClick(window->vrbEqShowAll);
+    EXPECT_FALSE(window->plot->GetPhaseMode());
+    EXPECT_TRUE(EditsHanded().empty());
+}
+
+// "Show all" puts every band's parameter text on the graph and takes it off
+// again; the view stays and nothing is sent.
+TEST_P(EqWindowTest, ShowAllSwitchesTheParameterTextsOfEveryBand)
+{
+    ShowActive(*window);
+    ASSERT_FALSE(window->fftDraw->parameterDisplay);
+    QTest::mouseClick(window->vrbEqShowAll, Qt::LeftButton);
+    EXPECT_TRUE(window->vrbEqShowAll->Down());
+    EXPECT_TRUE(window->fftDraw->parameterDisplay);
+    QTest::mouseClick(window->rbShowPhase, Qt::LeftButton);
+    EXPECT_TRUE(window->fftDraw->parameterDisplay); // the view does not touch it
+    QTest::mouseClick(window->vrbEqShowAll, Qt::LeftButton);
+    EXPECT_FALSE(window->fftDraw->parameterDisplay);
+    EXPECT_TRUE(window->plot->GetPhaseMode());
+    EXPECT_TRUE(EditsHanded().empty());
+}
+
+// A crossover type picked in its list is sent with the stored frequency and
+// drawn at once (no timer): the filter's curve and its point at that frequency.
+TEST_P(EqWindowTest, APickedCrossoverTypeIsSentAndDrawnAtOnce)
+{
+    PutCrossover(40, 3, 250, 8);
+    Reload(*window);
+    ShowActive(*window);
+    for (const bool high : {true, false}) {
+        SCOPED_TRACE(high ? "high-pass" : "low-pass");
+        Forget();
+        LComboBox* list = high ? window->cbLowType : window->cbUpType;
+        const int type = high ? 15 : 20;
+        Pick(list, type);
+        EXPECT_FALSE(window->tmHpLpCurve->Enabled());
+        const int index = high ? 40 : 250;
+        Expected want(false);
+        want.plot.SetCrossover(high ? CrossoverSide::HighPass : CrossoverSide::LowPass, type, IndexToFreq(index));
+        const int section = high ? Plot::kHighPassTotal : Plot::kLowPassTotal;
+        EXPECT_TRUE(SameResponse(window->plot->Section(section).response, want.plot.Section(section).response));
+        EXPECT_NEAR(window->plot->Section(section).freq, IndexToFreq(index), 1e-9);
+        const std::vector<Frame> sent = EditsHanded();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].code, high ? code::CM_MCS_HIGH_PASS : code::CM_MCS_LOW_PASS);
+        EXPECT_EQ(sent[0].data, (LBytes{std::uint8_t(ch), std::uint8_t(index & 0xFF), std::uint8_t(index >> 8),
+                                           std::uint8_t(type)}));
+    }
+}
+
 // ---- What only one kind does ---------------------------------------------------------------
 
 // An input window puts the language's caption and texts every time it is
@@ -1409,9 +1528,20 @@ TEST_P(EqWindowTest, TheCaptionAndTextsArePutOnShowForInputsAndOnALanguageChange
 {
     const bool onShow = param.IsInput();
     const std::pair<QWidget*, const char*> keyed[] = {
-        {window->lbPeqBand, "SID_EQ_BAND"}, {window->lbXoverLower, "SID_HPF"}, {window->lbUpType, "SID_HLP_SLOP"},
-        {window->rzbBypass, "SID_EQ_BYPASS"}, {window->vrbEqReset, "SID_RESET_EQ"},
+        {window->lbFftParamIn, "SID_PARAM_KEY"},  {window->lbXoverLower, "SID_HPF"},
+        {window->lbXoverUpper, "SID_LPF"},        {window->lbLowFrequency, "SID_HLP_FREQ"},
+        {window->lbLowType, "SID_HLP_SLOP"},      {window->lbUpFrequency, "SID_HLP_FREQ"},
+        {window->lbUpType, "SID_HLP_SLOP"},       {window->lbPeqBand, "SID_EQ_BAND"},
+        {window->lbPeqFrequency, "SID_EQ_FREQ"},  {window->lbPeqGain, "SID_EQ_GAIN"},
+        {window->lbPeqQ, "SID_EQ_BW"},            {window->lbPeqType, "SID_EQ_TYPE"},
+        {window->rzbBypass, "SID_EQ_BYPASS"},     {window->vrbEqBypass, "SID_BYPASS_EQ"},
+        {window->vrbEqReset, "SID_RESET_EQ"},     {window->vrbEqShowAll, "SID_SHOW_ALL_EQ"},
     };
+    // The band shown has a type other than the first: the refilled type list
+    // keeps it selected.
+    PutBand(0, Band(100, 130, 10, 2));
+    Reload(*window);
+    ASSERT_EQ(window->cbPeqType->ItemIndex(), 2);
     auto textOf = [](QWidget* w) {
         if (auto* label = qobject_cast<QLabel*>(w))
             return label->text();
@@ -1429,8 +1559,12 @@ TEST_P(EqWindowTest, TheCaptionAndTextsArePutOnShowForInputsAndOnALanguageChange
                                                                    QString::fromLatin1(keyed[i].second));
             EXPECT_EQ(textOf(keyed[i].first), text) << keyed[i].second;
         }
-        EXPECT_EQ(window->cbPeqType->itemText(0),
-                  LTextTables::BuiltIn().LookupText(QString::fromLatin1(language), u"SID_EQ_TYPE0"));
+        for (int t = 0; t <= 6; ++t)
+            EXPECT_EQ(window->cbPeqType->itemText(t),
+                      LTextTables::BuiltIn().LookupText(QString::fromLatin1(language),
+                                                        QStringLiteral("SID_EQ_TYPE%1").arg(t)));
+        EXPECT_EQ(window->cbPeqType->count(), 7);
+        EXPECT_EQ(window->cbPeqType->ItemIndex(), 2);
     };
     auto expectBuilt = [&] {
         for (std::size_t i = 0; i < std::size(keyed); ++i)
