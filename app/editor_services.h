@@ -1,4 +1,4 @@
-// What the editor windows (EQ, dynamics, delay) use of the main window.
+// What the editor windows (EQ, gate and compressor, delay) use of the main window.
 // TfmMain implements it; tests of a window may use a fake.
 #pragma once
 
@@ -29,6 +29,16 @@ public:
     // included) to reload from the model when next activated.
     virtual void MarkLinkedPeqOutForRefresh(int channel) = 0;
     virtual void MarkLinkedPeqInForRefresh(int channel) = 0;
+    // The gate and compressor windows' road for a value: while every window
+    // is being reloaded nothing happens; else the channel's record with the
+    // parameter replaced (gate 0 threshold = value + 180, 1 attack,
+    // 2 release, 3 hold; compressor 0 threshold = value + 180, 1 attack,
+    // 2 release, 3 ratio, 4 knee) goes to the model, which writes the link
+    // group and sends.
+    virtual void SetGateParam(int channel, int number, int value) = 0;
+    virtual void SetCompParam(int channel, int number, int value) = 0;
+    virtual void MarkLinkedGateForRefresh(int channel) = 0;
+    virtual void MarkLinkedCompForRefresh(int channel) = 0;
     // Asks the user to confirm an EQ reset of the channel (modal); OK resets
     // that channel's EQ through its window.
     virtual void ConfirmEqReset(int channel) = 0;

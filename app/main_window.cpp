@@ -541,6 +541,68 @@ void TfmMain::MarkLinkedPeqInForRefresh(int channel)
     MarkGroupStale(*unitControl, LWindowLists::Role::PeqEditor, channel, 0, kInputCount);
 }
 
+void TfmMain::MarkLinkedGateForRefresh(int channel)
+{
+    MarkGroupStale(*unitControl, LWindowLists::Role::GateEditor, channel, 0, kInputCount);
+}
+
+void TfmMain::MarkLinkedCompForRefresh(int channel)
+{
+    MarkGroupStale(*unitControl, LWindowLists::Role::CompEditor, channel, kInputCount, kOutputCount);
+}
+
+void TfmMain::SetGateParam(int channel, int number, int value)
+{
+    if (refreshing || channel < 0 || channel >= kInputCount)
+        return;
+    LGateParams gate = unitControl->GetGateParams(channel);
+    const auto word = std::uint16_t(value);
+    switch (number) {
+    case 0:
+        gate.threshold = std::uint16_t(value + 180);
+        break;
+    case 1:
+        gate.attack = word;
+        break;
+    case 2:
+        gate.release = word;
+        break;
+    case 3:
+        gate.hold = word;
+        break;
+    default:
+        break;
+    }
+    unitControl->SetGateParams(channel, gate);
+}
+
+void TfmMain::SetCompParam(int channel, int number, int value)
+{
+    if (refreshing || channel < kInputCount || channel >= kChannelCount)
+        return;
+    LCompParams comp = unitControl->GetCompParams(channel);
+    switch (number) {
+    case 0:
+        comp.threshold = std::uint16_t(value + 180);
+        break;
+    case 1:
+        comp.attack = std::uint16_t(value);
+        break;
+    case 2:
+        comp.release = std::uint16_t(value);
+        break;
+    case 3:
+        comp.ratio = std::uint8_t(value);
+        break;
+    case 4:
+        comp.knee = std::uint8_t(value);
+        break;
+    default:
+        break;
+    }
+    unitControl->SetCompParams(channel, comp);
+}
+
 void TfmMain::ConfirmEqReset(int channel)
 {
     if (!fmPeqRst || fmPeqRst->isVisible())

@@ -212,6 +212,10 @@ public:
     void MarkLinkedPeqOutForRefresh(int channel) override;
     void MarkLinkedPeqInForRefresh(int channel) override;
     void ConfirmEqReset(int channel) override;
+    void SetGateParam(int channel, int number, int value) override;
+    void SetCompParam(int channel, int number, int value) override;
+    void MarkLinkedGateForRefresh(int channel) override;
+    void MarkLinkedCompForRefresh(int channel) override;
 
     // ---- State others read ------------------------------------------------------
     LUnitControl* unitControl = nullptr;

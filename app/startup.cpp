@@ -20,12 +20,16 @@
 #include "process_dialog.h"
 #include "window_lists.h"
 #include "eq_windows.h"
+#include "dynamics_windows.h"
 #include "rs232_code_viewer.h"
 #include "test_signal_dialog.h"
 #include "theme.h"
 
 #include <QPixmap>
 #include <QSplashScreen>
+
+#include <functional>
+#include <type_traits>
 
 TfmHidData* fmHidData = nullptr;
 TfmMemo* fmMemo = nullptr;
@@ -118,6 +122,57 @@ void CreatePeqWindow(LApplication& app, LEqWindow*& instance, const LEqWindowKin
     });
 }
 
+// A gate or compressor window: created hidden, opened by the GATE or COMP
+// label of its channel, reloaded with every window, marked stale by its
+// link group, re-captioned on a language change, fed by the level replies.
+template <class Window>
+void CreateDynamicsWindow(LApplication& app, Window*& instance, int member, LWindowLists::Role role, int order)
+{
+    app.CreateForm(instance, static_cast<TfmMainEditors&>(*fmMain), member);
+    Window** window = &instance;
+    const int channel = instance->Kind().channel;
+    LWindowLists& lists = LWindowLists::Get();
+    lists.AddRefresh([window] {
+        if (*window && fmMain)
+            (*window)->RefreshFromModel(fmMain->Model());
+    });
+    lists.AddLanguage(order, [window] {
+        if (*window)
+            (*window)->ChangeLanguage();
+    });
+    lists.SetOpener(role, channel, [window] {
+        if (*window)
+            (*window)->Show();
+    });
+    lists.SetStaleMarker(role, channel, [window] {
+        if (*window)
+            (*window)->needsRefresh = 1;
+    });
+    std::function<void(int, int)> limit;
+    if constexpr (std::is_same_v<Window, LCompWindow>) {
+        limit = [window, channel](int c, int value) {
+            if (*window && c == channel)
+                (*window)->SetLimitMeter(float(value));
+        };
+    }
+    lists.AddMeters(
+        [window, channel](int c, int db) {
+            if (*window && c == channel)
+                (*window)->SetLevelMeter(float(db));
+        },
+        std::move(limit));
+}
+
+void CreateGateWindow(LApplication& app, LGateWindow*& instance, int input)
+{
+    CreateDynamicsWindow(app, instance, input, LWindowLists::Role::GateEditor, LWindowLists::kGates);
+}
+
+void CreateCompWindow(LApplication& app, LCompWindow*& instance, int output)
+{
+    CreateDynamicsWindow(app, instance, output, LWindowLists::Role::CompEditor, LWindowLists::kComps);
+}
+
 // The editor windows of the channels, in their order of creation (not that
 // of their channels).
 void CreateEditorWindows(LApplication& app)
@@ -128,12 +183,24 @@ void CreateEditorWindows(LApplication& app)
     CreatePeqWindow(app, fmPeqOut4, PeqOutKind(4));
     CreatePeqWindow(app, fmPeqOut3, PeqOutKind(3));
     CreatePeqWindow(app, fmPeqOut5, PeqOutKind(5));
+    CreateCompWindow(app, fmCompOut8, 8);
+    CreateGateWindow(app, fmGateInA, 0);
+    CreateGateWindow(app, fmGateInB, 1);
     CreatePeqWindow(app, fmPeqOut7, PeqOutKind(7));
     CreatePeqWindow(app, fmPeqOut8, PeqOutKind(8));
+    CreateGateWindow(app, fmGateInC, 2);
+    CreateGateWindow(app, fmGateInD, 3);
     CreatePeqWindow(app, fmPeqInC, PeqInKind(2));
     CreatePeqWindow(app, fmPeqInD, PeqInKind(3));
     CreatePeqWindow(app, fmPeqInB, PeqInKind(1));
     CreatePeqWindow(app, fmPeqOut6, PeqOutKind(6));
+    CreateCompWindow(app, fmCompOut1, 1);
+    CreateCompWindow(app, fmCompOut2, 2);
+    CreateCompWindow(app, fmCompOut3, 3);
+    CreateCompWindow(app, fmCompOut4, 4);
+    CreateCompWindow(app, fmCompOut5, 5);
+    CreateCompWindow(app, fmCompOut6, 6);
+    CreateCompWindow(app, fmCompOut7, 7);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ LParamImage OnlineSettings()
     return theirs.Image();
 }
 
-// An EQ a user might have set on every channel: bands of several types
+// Settings a user might have made: an EQ on every channel with bands of several types
 // (band 6 bypassed) and a crossover.
 void SetDemoEq(LUnitControl& model)
 {
@@ -106,6 +106,19 @@ void SetDemoEq(LUnitControl& model)
         crossover.lowPassType = 8;   // BW -24dB
         model.SetHighPass(channel, crossover);
         model.SetLowPass(channel, crossover);
+    }
+    // Gates closing at -50 dB, compressors at -20 dB with 4:1 over a 6 dB knee.
+    for (int input = 0; input < 4; ++input) {
+        LGateParams gate = model.GetGateParams(input);
+        gate.threshold = 100;
+        model.SetGateParams(input, gate);
+    }
+    for (int output = 4; output < 12; ++output) {
+        LCompParams comp = model.GetCompParams(output);
+        comp.threshold = 140;
+        comp.ratio = 9;
+        comp.knee = 6;
+        model.SetCompParams(output, comp);
     }
 }
 
