@@ -135,7 +135,9 @@ void LDynamicsWindow::Build()
         c.upDown->setObjectName(QStringLiteral("ud%1%2").arg(kind_.prefix, p.name));
         c.upDown->setGeometry(61, top + 22, 16, 22);
         c.upDown->SetRange(-5000, 5000);
-        c.upDown->OnChangingEx = [this, param](LUpDown*, bool&, int, LUpDownDirection d) { UpDownChangingEx(param, d); };
+        c.upDown->OnChangingEx = [this, param](LUpDown*, bool& allow, int, LUpDownDirection d) {
+            UpDownChangingEx(param, allow, d);
+        };
         c.unit = new LLabel(p.unit, rzgParams);
         c.unit->setObjectName(QStringLiteral("lb%1%2Unit").arg(kind_.prefix, p.name));
         c.unit->setGeometry(81, top + 25, 36, 16);
@@ -292,10 +294,13 @@ void LDynamicsWindow::SliderChange(int param, LTrackBar* sender)
         DrawTransferCurve();
 }
 
-void LDynamicsWindow::UpDownChangingEx(int param, LUpDownDirection direction)
+void LDynamicsWindow::UpDownChangingEx(int param, bool& allowChange, LUpDownDirection direction)
 {
     if (busy)
         return;
+    // The up-down keeps the slider's position (set below), far inside its
+    // own range, so that its arrows never stop at a bound of their own.
+    allowChange = false;
     const QScopedValueRollback<int> own(busy, 1);
     const Controls& c = controls_[std::size_t(param)];
     const LDynamicsParam& p = kind_.params[std::size_t(param)];

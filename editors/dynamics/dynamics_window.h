@@ -111,7 +111,7 @@ public:
     void FormShow();
     void FormActivate();
     void SliderChange(int param, LTrackBar* sender);
-    void UpDownChangingEx(int param, LUpDownDirection direction);
+    void UpDownChangingEx(int param, bool& allowChange, LUpDownDirection direction);
     void FieldEntry(int param);
 
 protected:
