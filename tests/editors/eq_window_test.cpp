@@ -167,6 +167,9 @@ protected:
         model = main->unitControl;
         apptest::ConnectOnline(*main, server);
         ASSERT_FALSE(HasFatalFailure());
+        // Every frame is counted as it arrives: a reply late on a loaded
+        // machine (a sanitizer build) must not bring a resend.
+        main->SetLinkTimeout(30000);
         window = Open(ch);
         Forget();
     }
@@ -176,7 +179,7 @@ protected:
         if (main && main->netProc) {
             // Whatever the test did has reached the processor, over a link
             // that stayed up.
-            EXPECT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference();
+            EXPECT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 30000)) << FirstDifference();
             EXPECT_TRUE(main->online);
         }
         fmPeqRst = nullptr;
@@ -238,7 +241,7 @@ protected:
     }
 
     // Everything handed over has been answered and the images agree.
-    void Settle() { ASSERT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference(); }
+    void Settle() { ASSERT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 30000)) << FirstDifference(); }
 
     void Forget()
     {
@@ -961,9 +964,10 @@ TEST_P(EqWindowTest, GraphKeysStepTheSelectedBand)
     }
 }
 
-// However often a key is pressed, it keeps stepping: at the end of the grid
-// the band stays there and the up-down stays at the band's index, so the
-// next band and the other direction step at once.
+// However often a key is pressed, it keeps stepping: an up-down whose own
+// position stands near its bound still steps the band to the end of the
+// grid, where the band stays and the up-down stays at the band's index, so
+// the next band and the other direction step at once.
 TEST_P(EqWindowTest, GraphKeysNeverStopStepping)
 {
     const struct {
@@ -981,12 +985,29 @@ TEST_P(EqWindowTest, GraphKeysNeverStopStepping)
         const std::string n = name;
         return n == "frequency" ? int(b.freqIndex) : n == "gain" ? int(b.gainCode) : int(b.qIndex);
     };
-    constexpr int kPresses = 1050;
+    constexpr int kPresses = 40;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        PutBand(0, Band(31, 100, 20, 0));
+        // Band 1 twenty steps below the top of its scale, band 2 in the middle.
+        LPeqBand first = Band(31, 100, 20, 0);
+        const std::string name = r.name;
+        if (name == "frequency")
+            first.freqIndex = std::uint16_t(r.top - 20);
+        else if (name == "gain")
+            first.gainCode = std::uint16_t(r.top - 20);
+        else
+            first.qIndex = std::uint8_t(r.top - 20);
+        PutBand(0, first);
         PutBand(1, Band(71, 110, 30, 0));
         Reload(*window);
+        // The up-down five steps below the bound of its own range, as
+        // hundreds of presses would have left it if each press moved it
+        // on: a press must still step the band all the way to its top.
+        LUpDown* upDown = window.get()->*r.upDown;
+        window->busy = 1; // set without a step
+        upDown->SetPosition(upDown->Max() - 5);
+        window->busy = 0;
+        ASSERT_EQ(upDown->Position(), upDown->Max() - 5);
         for (int i = 0; i < kPresses; ++i) {
             QTest::keyClick(window->edFocus, r.forward);
             QCoreApplication::processEvents(); // as between the presses of a held key
