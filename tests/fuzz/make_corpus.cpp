@@ -373,6 +373,43 @@ void EqText()
          {{64 | 32 | 8, 6, "\xef\xbc\x91k"}, {64 | 2 | 8, 0, "12"}, {64 | 1 | 8 | 16, 6, "-0.05"}});
 }
 
+void DynamicsText()
+{
+    // [window][link mask] then records [flags][length][text]; window % 12:
+    // gate A..D, compressor 1..8; flags & 7 the field (gate: threshold,
+    // attack, release, hold; compressor: threshold, ratio, knee, attack,
+    // release), 8 Enter, 16 leave, 32 UTF-8, 64 an up-down click (128 down)
+    // or a key on the threshold slider first.
+    struct Record {
+        std::uint8_t flags;
+        const char* text;
+    };
+    auto seed = [](const char* name, std::uint8_t window, std::uint8_t link, std::initializer_list<Record> records) {
+        LBytes bytes = {window, link};
+        for (const Record& r : records) {
+            bytes.push_back(r.flags);
+            bytes.push_back(std::uint8_t(std::strlen(r.text)));
+            bytes.insert(bytes.end(), r.text, r.text + std::strlen(r.text));
+        }
+        Write("dynamics_text", name, bytes);
+    };
+    seed("gate_times_enter", 1, 0, {{1 | 8, "120ms"}, {2 | 8, "5"}, {3 | 8, "1000"}, {0 | 8, "-40"}, {1 | 8, "10MSms"}});
+    seed("gate_threshold_leave_linked", 0, 0x0F, {{0 | 16, "-10.7dB"}, {0 | 8 | 16, "+5"}, {1 | 16, "00120"}});
+    seed("comp_ratio_knee", 4, 0,
+         {{1 | 8, "4"}, {1 | 8, "1:25"}, {2 | 8, "6ms"}, {0 | 8, "35"}, {4 | 16, "4000"}, {0 | 8, ".7"}});
+    seed("conversion_errors", 6, 0x30,
+         {{3 | 8, "5.5"}, {0 | 8, "5-"}, {1 | 8 | 16, "11:4"}, {2 | 16, "."}, {0 | 8, "3.-"}, {4 | 8, "2147483648"},
+          {1 | 8, "1:4dB"}});
+    seed("refused", 9, 0,
+         {{0 | 8, "1.2.3"}, {1 | 8, "Limit"}, {2 | 8, "6dB"}, {3 | 16, "12 ms"}, {4 | 8, ""}, {1 | 16, "4:1"}});
+    seed("updowns_and_slider", 2, 0,
+         {{64 | 1 | 8, "50"}, {64 | 128 | 2 | 8, "3000"}, {64 | 0 | 8, "-0.3"}, {64 | 128 | 0 | 16, "-90"},
+          {64 | 128 | 3 | 8, "10"}});
+    seed("comp_updowns_utf8", 11, 0,
+         {{64 | 1 | 8, "1.05"}, {64 | 128 | 2 | 8, "13"}, {64 | 32 | 3 | 8, "\xef\xbc\x91\xef\xbc\x92"},
+          {64 | 4 | 16, "9"}, {64 | 128 | 1 | 8, "20.05"}});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -390,5 +427,6 @@ int main(int argc, char** argv)
     StripGain();
     BandText();
     EqText();
+    DynamicsText();
     return 0;
 }

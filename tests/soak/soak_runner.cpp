@@ -2,6 +2,9 @@
 
 #include "bitmap_button.h"
 #include "combo_box.h"
+#include "dynamics_entry.h"
+#include "dynamics_window.h"
+#include "dynamics_windows.h"
 #include "edit.h"
 #include "eq_text_rules.h"
 #include "eq_windows.h"
@@ -15,6 +18,8 @@
 #include "response_graph.h"
 #include "sim_server.h"
 #include "track_bar.h"
+#include "unit_control.h"
+#include "up_down.h"
 #include "window_lists.h"
 
 #include <QApplication>
@@ -118,6 +123,8 @@ std::string LSoakReport::Summary() const
     out << "soak: EQ window edits: " << eqTyped << " band values typed or types picked, " << eqCrossover
         << " crossover edits, " << eqDrags << " drags (" << eqDragMoves << " mouse moves), " << eqResets
         << " EQ resets\n";
+    out << "soak: dynamics window edits: " << dynTyped << " values typed (" << dynRefused << " refused), " << dynSteps
+        << " up-down or slider steps\n";
     out << "soak: failures " << failures.size() << "\n";
     for (const LSoakFailure& f : failures)
         out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
@@ -256,6 +263,7 @@ void LSoakRunner::Tick()
 void LSoakRunner::SnapshotAtRefresh()
 {
     eqWindowsBehind_ = 0; // every window shows the model again
+    dynamicsWindowsBehind_ = 0;
     if (!w_.connected)
         return;
     // The refresh ends a read of the whole image, inside the handler of its
@@ -654,8 +662,9 @@ void LSoakRunner::OneEdit()
         return control;
     };
     // Weights: faders and PEQ bands most, the rare link and name edits least;
-    // then the output EQ windows' own edits (typed, crossover, drag, reset).
-    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2, 6, 4, 3, 1};
+    // then the EQ windows' own edits (typed, crossover, drag, reset), then
+    // those of the gate and compressor windows (typed, stepped).
+    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2, 6, 4, 3, 1, 5, 3};
     static constexpr int kWeightSum = std::accumulate(std::begin(kWeights), std::end(kWeights), 0);
     int pick = Uniform(script_, 1, kWeightSum);
     int kind = 0;
@@ -725,6 +734,7 @@ void LSoakRunner::OneEdit()
         gate.hold = std::uint16_t(Uniform(script_, 9, 998));
         gate.threshold = std::uint16_t(Uniform(script_, 0, 180));
         model.SetGateParams(c % 4, gate);
+        dynamicsWindowsBehind_ = 0xFFF; // the gate windows of the group no longer show it
         break;
     }
     case 9: {
@@ -735,6 +745,7 @@ void LSoakRunner::OneEdit()
         comp.release = std::uint16_t(Uniform(script_, 9, 2999));
         comp.threshold = std::uint16_t(Uniform(script_, 0, 220));
         model.SetCompParams(4 + c % 8, comp);
+        dynamicsWindowsBehind_ = 0xFFF;
         break;
     }
     case 10:
@@ -767,6 +778,12 @@ void LSoakRunner::OneEdit()
             w_.ResetEq(c);
             ++report_.eqResets;
         }
+        break;
+    case 17:
+        DynamicsTyped(c);
+        break;
+    case 18:
+        DynamicsStep(c);
         break;
     default:
         break;
@@ -909,6 +926,164 @@ void LSoakRunner::EqDrag(int channel)
     mouse(QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton, Qt::NoButton);
     if (eq->dragPoint != -1)
         Fail("the EQ graph still drags point " + std::to_string(eq->dragPoint) + " after the button was released");
+}
+
+// ---- Edits through the gate and compressor windows -----------------------------------
+
+namespace {
+
+using DynField = LDynamicsParam::Field;
+
+// The model's values of a dynamics window's parameters, as slider positions.
+std::vector<int> DynamicsModel(const LDynamicsWindow& w, const LUnitControl& m)
+{
+    if (w.channel < kInputCount) {
+        const LGateParams g = m.GetGateParams(w.channel);
+        return {int(g.threshold) - 180, int(g.attack), int(g.release), int(g.hold)};
+    }
+    const LCompParams c = m.GetCompParams(w.channel);
+    return {int(c.threshold) - 180, int(c.ratio), int(c.knee), int(c.attack), int(c.release)};
+}
+
+// What a field shows after an entry or a step: its slider's value.
+QString DynamicsText(const LDynamicsWindow& w, int param, int position)
+{
+    switch (w.Kind().params[std::size_t(param)].field) {
+    case DynField::Threshold:
+        return dyn_entry::ThresholdText(position);
+    case DynField::Ratio:
+        return dyn_entry::RatioText(position);
+    case DynField::Time:
+        return QString::number(position + 1);
+    case DynField::Knee:
+        break;
+    }
+    return QString::number(position);
+}
+
+} // namespace
+
+LDynamicsWindow* LSoakRunner::OpenDynamicsWindow(int channel)
+{
+    LDynamicsWindow* w = channel < kInputCount ? static_cast<LDynamicsWindow*>(GateWindowOf(channel))
+                                               : static_cast<LDynamicsWindow*>(CompWindowOf(channel));
+    if (!w) {
+        Fail("no gate or compressor window for channel " + std::to_string(channel));
+        return nullptr;
+    }
+    // One open at a time, as the block diagram's labels open them.
+    if (openDynamics_ && openDynamics_ != w)
+        openDynamics_->hide();
+    openDynamics_ = w;
+    if (!w->isVisible())
+        w->Show();
+    // The script's edits through the model pass the windows by, and an edit
+    // of a linked window marks this one: it shows the model first, as its
+    // activation would.
+    const unsigned bit = 1u << channel;
+    if ((dynamicsWindowsBehind_ & bit) || w->needsRefresh) {
+        dynamicsWindowsBehind_ &= ~bit;
+        w->needsRefresh = 0;
+        w->RefreshFromModel(*w_.unitControl);
+    }
+    return w;
+}
+
+void LSoakRunner::CheckDynamicsWindow(LDynamicsWindow& w, int param)
+{
+    const std::vector<int> model = DynamicsModel(w, *w_.unitControl);
+    for (int p = 0; p < int(model.size()); ++p) {
+        if (w.Slider(p)->Position() != model[std::size_t(p)])
+            Fail(w.objectName().toStdString() + ": slider " + std::to_string(p) + " at " +
+                 std::to_string(w.Slider(p)->Position()) + ", the model holds " + std::to_string(model[std::size_t(p)]) +
+                 " (" + lastEdit_ + ")");
+    }
+    const QString shown = DynamicsText(w, param, w.Slider(param)->Position());
+    if (w.Edit(param)->text() != shown)
+        Fail(w.objectName().toStdString() + ": field " + std::to_string(param) + " reads '" +
+             w.Edit(param)->text().toStdString() + "', its slider '" + shown.toStdString() + "' (" + lastEdit_ + ")");
+}
+
+void LSoakRunner::DynamicsTyped(int channel)
+{
+    LDynamicsWindow* w = OpenDynamicsWindow(channel);
+    if (!w)
+        return;
+    const int param = Uniform(script_, 0, int(w->Kind().params.size()) - 1);
+    const LDynamicsParam& p = w->Kind().params[std::size_t(param)];
+    QString text;
+    bool refused = false;
+    if (Uniform(script_, 0, 5) == 0) {
+        // Fails every field's character check (none makes the conversion fail).
+        static const char* const kRefused[] = {"abc", "", "--5", "12 ms", "4:1", "Limit", "1.2.3x"};
+        text = QString::fromLatin1(kRefused[Uniform(script_, 0, 6)]);
+        refused = true;
+    } else {
+        switch (p.field) {
+        case DynField::Threshold: {
+            const int position = Uniform(script_, p.min, p.max);
+            switch (Uniform(script_, 0, 2)) {
+            case 0:
+                text = dyn_entry::ThresholdText(position);
+                break;
+            case 1: // a decimal that the entry cuts toward zero onto the step
+                text = QString::number(position * 0.5 + (position < 0 ? -0.2 : 0.2), 'f', 1);
+                break;
+            default: // beyond the range: limited
+                text = QString::number(Uniform(script_, -120, 40));
+                break;
+            }
+            break;
+        }
+        case DynField::Ratio: {
+            const int index = Uniform(script_, 0, 14);
+            text = Uniform(script_, 0, 1) ? dyn_entry::RatioText(index)
+                                          : QStringLiteral("1:") + dyn_entry::RatioText(index);
+            break;
+        }
+        case DynField::Knee:
+            text = QString::number(Uniform(script_, 0, 14)) + (Uniform(script_, 0, 1) ? QStringLiteral("ms") : QString());
+            break;
+        case DynField::Time:
+            text = QString::number(Uniform(script_, 0, p.max + 40)) +
+                   (Uniform(script_, 0, 2) == 0 ? QStringLiteral("ms") : QString());
+            break;
+        }
+    }
+    lastEdit_ += " " + w->objectName().toStdString() + " field " + std::to_string(param) + " typed '" +
+                 text.toStdString() + "'";
+    ++report_.dynTyped;
+    const std::vector<int> before = DynamicsModel(*w, *w_.unitControl);
+    LEdit* edit = w->Edit(param);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return, Uniform(script_, 0, 3) == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+    if (refused) {
+        ++report_.dynRefused;
+        if (DynamicsModel(*w, *w_.unitControl) != before)
+            Fail(w->objectName().toStdString() + ": a refused text changed the model (" + lastEdit_ + ")");
+    }
+    CheckDynamicsWindow(*w, param);
+}
+
+void LSoakRunner::DynamicsStep(int channel)
+{
+    LDynamicsWindow* w = OpenDynamicsWindow(channel);
+    if (!w)
+        return;
+    const int param = Uniform(script_, 0, int(w->Kind().params.size()) - 1);
+    ++report_.dynSteps;
+    if (LUpDown* upDown = w->UpDown(param)) {
+        const bool down = Uniform(script_, 0, 1) == 0;
+        lastEdit_ += " " + w->objectName().toStdString() + " up-down " + std::to_string(param) + (down ? " down" : " up");
+        QTest::mouseClick(upDown, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(upDown->width() / 2, down ? upDown->height() * 3 / 4 : upDown->height() / 4));
+    } else {
+        static constexpr Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+        const Qt::Key key = kKeys[Uniform(script_, 0, 3)];
+        lastEdit_ += " " + w->objectName().toStdString() + " threshold key " + std::to_string(int(key));
+        QTest::keyClick(w->Slider(param), key);
+    }
+    CheckDynamicsWindow(*w, param);
 }
 
 void LSoakRunner::StorePreset()

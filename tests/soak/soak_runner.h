@@ -7,7 +7,9 @@
 // crossovers, gates, compressors, delays, link masks and names through the
 // model's setters, which send through the main window; and through the
 // output EQ windows: typed band and crossover values, picked types, drags of
-// the graph's points with mouse events, EQ resets), store a preset,
+// the graph's points with mouse events, EQ resets; and through the gate and
+// compressor windows: typed values and refused texts, up-down clicks, keys
+// on the threshold slider), store a preset,
 // recall one, edit, upload the whole processor into a device settings file,
 // download it back (the processor restarts and the link ends), connect
 // again, edit; then the faults stop, the editor synchronises once more and
@@ -40,6 +42,7 @@
 
 #include <QTimer>
 
+class LDynamicsWindow;
 class LEqWindow;
 class TfmMain;
 class QTemporaryDir;
@@ -104,6 +107,10 @@ struct LSoakReport {
     int eqDrags = 0;      // points dragged on the graph
     int eqDragMoves = 0;  // mouse moves of those drags
     int eqResets = 0;
+    // Edits made through the gate and compressor windows.
+    int dynTyped = 0;    // values typed and entered (the refused ones among them)
+    int dynRefused = 0;  // texts the field refused: its value shown again, nothing sent
+    int dynSteps = 0;    // up-down clicks and keys on the threshold slider
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -132,6 +139,14 @@ private:
     void EqBandTyped(int channel);
     void EqCrossoverTyped(int channel);
     void EqDrag(int channel);
+    // Edits through the gate (channel 0..3) or compressor (4..11) window,
+    // opened first: a typed value or a refused text; an up-down click or a
+    // key on the threshold slider. Each ends with the window's sliders
+    // holding the model and the edited field showing its slider.
+    LDynamicsWindow* OpenDynamicsWindow(int channel);
+    void DynamicsTyped(int channel);
+    void DynamicsStep(int channel);
+    void CheckDynamicsWindow(LDynamicsWindow& window, int param);
     void StorePreset();
     void RecallPreset();
     void Upload();
@@ -231,6 +246,9 @@ private:
     // n + 1) after the script's edits through the model's setters.
     LEqWindow* openEq_ = nullptr;
     unsigned eqWindowsBehind_ = 0;
+    // The same for the gate and compressor windows (bit n: channel n).
+    LDynamicsWindow* openDynamics_ = nullptr;
+    unsigned dynamicsWindowsBehind_ = 0;
 };
 
 } // namespace soak
