@@ -510,6 +510,16 @@ const EntryCase kRatioAtFourCases[] = {
     {"3.4", 8, "3.5"},
 };
 
+// A ratio at "Limit": the word itself is no entry; a ratio above the table
+// writes past the slider's end, which the slider brings back to 15 and so
+// sends once more; 20.1 names index 15 itself and sends nothing.
+const EntryCase kRatioAtLimitCases[] = {
+    {"Limit", {}, "Limit"},
+    {"25", 15, "Limit"},
+    {"20.1", {}, "Limit"},
+    {"20", 14, "20.0"},
+};
+
 const FieldTable kFieldTables[] = {
     {"GateAttack", false, kGateAttack, 49, kAttackCases},
     {"GateRelease", false, kGateRelease, 499, kReleaseCases},
@@ -522,6 +532,7 @@ const FieldTable kFieldTables[] = {
     {"CompThreshold", true, kCompThreshold, 0, kCompThresholdCases},
     {"CompRatio", true, kCompRatio, 0, kRatioCases},
     {"CompRatioAtFour", true, kCompRatio, 9, kRatioAtFourCases},
+    {"CompRatioAtLimit", true, kCompRatio, 15, kRatioAtLimitCases},
 };
 
 void PrintTo(const FieldTable& t, std::ostream* out) { *out << t.name; }
@@ -1081,6 +1092,33 @@ TEST_F(DynamicsTest, EnterWithModifiersConfirmsAndOtherKeysDoNot)
             Settle();
             Put(comp, w.channel, Stored(comp, w.channel)); // the field shows the stored value again
         }
+    }
+}
+
+// The attack and release fields take only digits from the keyboard; the
+// hold and knee fields take every character (and judge them on Enter).
+TEST_F(DynamicsTest, TimeFieldsTakeOnlyDigitsFromTheKeyboard)
+{
+    const struct {
+        bool comp;
+        int param;
+        const char* typed;
+        const char* held;
+    } cases[] = {
+        {false, kGateAttack, "1a2.5ms", "125"}, {false, kGateRelease, "-3 0+0", "300"},
+        {false, kGateHold, "1a2.5ms", "1a2.5ms"}, {true, kCompAttack, "7.7", "77"},
+        {true, kCompRelease, "9:9", "99"},      {true, kCompKnee, "6dB", "6dB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LDynamicsWindow& w = Of(c.comp, c.comp ? 4 : 2);
+        ShowActive(w);
+        Focus(w.Edit(c.param));
+        w.Edit(c.param)->clear();
+        QTest::keyClicks(w.Edit(c.param), QString::fromLatin1(c.typed));
+        EXPECT_EQ(w.Edit(c.param)->text(), QString::fromLatin1(c.held));
+        EXPECT_TRUE(Edits().empty());
+        Put(c.comp, w.channel, Stored(c.comp, w.channel)); // the field shows the stored value again
     }
 }
 
