@@ -286,11 +286,15 @@ void LDynamicsWindow::SliderChange(int param, LTrackBar* sender)
     if (busy || !sender)
         return;
     const LDynamicsParam& p = kind_.params[std::size_t(param)];
-    if (p.field == LDynamicsParam::Field::Threshold)
+    const bool threshold = p.field == LDynamicsParam::Field::Threshold;
+    if (threshold) {
         Edit(param)->setText(dyn_entry::ThresholdText(sender->Position()));
+        if (kind_.curveBeforeSend)
+            DrawTransferCurve();
+    }
     SetParam(p.number, sender->Position());
     MarkLinked();
-    if (p.field == LDynamicsParam::Field::Threshold)
+    if (threshold && !kind_.curveBeforeSend)
         DrawTransferCurve();
 }
 

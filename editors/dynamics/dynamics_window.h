@@ -62,7 +62,9 @@ struct LDynamicsKind {
     int middleBand = 28;
     bool cyanMiddle = false; // the middle band lit like the low one
     bool limitBars = false;
-    int meterTopOffset = 0;
+    // The threshold slider redraws the curve before it sends (the gate) or
+    // after (the compressor).
+    bool curveBeforeSend = false;
 };
 
 class LDynamicsWindow : public LForm {

@@ -67,6 +67,7 @@ LDynamicsKind LGateWindow::KindOf(int input)
     kind.params = {kThreshold, kAttack, kRelease, hold};
     // Input A's meter stands alone; those of B to D under an (undriven)
     // limit bar, in other bands.
+    kind.curveBeforeSend = true;
     kind.limitBars = input != 0;
     kind.lowBand = input == 0 ? 71 : 61;
     kind.middleBand = input == 0 ? 28 : 31;
