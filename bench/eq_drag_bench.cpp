@@ -15,6 +15,7 @@
 #include "discovery.h"
 #include "eq_window.h"
 #include "eq_windows.h"
+#include "counting_main.h"
 #include "main_window.h"
 #include "response_graph.h"
 #include "theme.h"
@@ -35,20 +36,6 @@
 #include <vector>
 
 namespace {
-
-// Hands nothing on: each command is framed as for a transport and counted.
-class CountingMain : public TfmMain {
-public:
-    using TfmMain::TfmMain;
-    void SendCommand(const LCmd& cmd, bool, int mode) override
-    {
-        const LBytes frame = cmd.Serialize(mode);
-        ++frames;
-        lastSize = frame.size();
-    }
-    std::size_t frames = 0;
-    std::size_t lastSize = 0;
-};
 
 using Clock = std::chrono::steady_clock;
 

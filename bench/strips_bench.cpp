@@ -10,6 +10,7 @@
 #include "discovery.h"
 #include "control.h"
 #include "edit.h"
+#include "counting_main.h"
 #include "main_window.h"
 #include "theme.h"
 #include "window_lists.h"
@@ -24,20 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Hands nothing on: each command is framed as for a transport and counted.
-class CountingMain : public TfmMain {
-public:
-    using TfmMain::TfmMain;
-    void SendCommand(const LCmd& cmd, bool, int mode) override
-    {
-        const LBytes frame = cmd.Serialize(mode);
-        ++frames;
-        lastSize = frame.size();
-    }
-    std::size_t frames = 0;
-    std::size_t lastSize = 0;
-};
 
 using Clock = std::chrono::steady_clock;
 

@@ -1084,35 +1084,26 @@ void LEqWindow::fftDrawMouseUp() { dragPoint = -1; }
 
 void LEqWindow::edFocusKeyDown(int key)
 {
-    LUpDown* upDown = nullptr;
-    int step = 0;
-    switch (key) {
-    case LVk::Left:
-        upDown = udPeqFrequency, step = -1;
-        break;
-    case LVk::Right:
-        upDown = udPeqFrequency, step = 1;
-        break;
-    case LVk::Add:
-    case LVk::OemPlus:
-        upDown = udPeqQ, step = 1;
-        break;
-    case LVk::Subtract:
-    case LVk::OemMinus:
-        upDown = udPeqQ, step = -1;
-        break;
-    case LVk::Up:
-        upDown = udPeqGain, step = 1;
-        break;
-    case LVk::Down:
-        upDown = udPeqGain, step = -1;
-        break;
-    default:
+    // The key nudges: the up-down a key steps, and which way.
+    static const struct {
+        int key;
+        LUpDown* LEqWindow::*upDown;
+        int step;
+    } kNudges[] = {
+        {LVk::Left, &LEqWindow::udPeqFrequency, -1}, {LVk::Right, &LEqWindow::udPeqFrequency, 1},
+        {LVk::Add, &LEqWindow::udPeqQ, 1},           {LVk::OemPlus, &LEqWindow::udPeqQ, 1},
+        {LVk::Subtract, &LEqWindow::udPeqQ, -1},     {LVk::OemMinus, &LEqWindow::udPeqQ, -1},
+        {LVk::Up, &LEqWindow::udPeqGain, 1},         {LVk::Down, &LEqWindow::udPeqGain, -1},
+    };
+    for (const auto& nudge : kNudges) {
+        if (nudge.key != key)
+            continue;
+        // Each step leaves the position at the band's index, far inside the
+        // up-down's range, so a step always has its direction.
+        LUpDown* upDown = this->*nudge.upDown;
+        upDown->SetPosition(upDown->Position() + nudge.step);
         return;
     }
-    // Each step leaves the position at the band's index, far inside the
-    // up-down's range, so a step always has its direction.
-    upDown->SetPosition(upDown->Position() + step);
 }
 
 // ---- Views, bypass and reset ----------------------------------------------------------------------------------

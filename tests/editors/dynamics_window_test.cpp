@@ -5,8 +5,7 @@
 // window hands to the transport, what reaches the processor, what the model
 // and the fields end with, what the curve and the meters show. After every
 // test the processor's image is the model's, byte for byte.
-#include "app_test_util.h"
-#include "recording_main.h"
+#include "online_rig.h"
 
 #include "application.h"
 #include "control.h"
@@ -44,23 +43,6 @@ namespace {
 static_assert(code::CM_MCS_GATE == 0x3E);
 static_assert(code::CM_MCS_COMP == 0x30);
 
-// Every command handed over is noted before it goes on to the transport;
-// a send can be made to fail once, as a broken transport would.
-class TappedMain : public TfmMain {
-public:
-    using TfmMain::TfmMain;
-    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
-    {
-        if (failNextEdit && cmd.GetCode() != code::CM_MCS_READ_LEVEL && cmd.GetCode() != code::CM_MCS_KEEP_ALIVE) {
-            failNextEdit = false;
-            throw std::runtime_error("transport gone");
-        }
-        handed.push_back({cmd.GetCode(), cmd.GetData()});
-        TfmMain::SendCommand(cmd, noCoalesce, mode);
-    }
-    std::vector<Frame> handed;
-    bool failNextEdit = false;
-};
 
 // Parameter rows of the two families, in the windows' order.
 constexpr int kGateThreshold = 0, kGateAttack = 1, kGateRelease = 2, kGateHold = 3;
@@ -126,20 +108,13 @@ const std::vector<int> kCompDefault{220, 0, 0, 49, 499};
 // 180 above their position).
 int StoredOf(int param, int position) { return param == 0 ? position + 180 : position; }
 
-class DynamicsTest : public ::testing::Test {
+class DynamicsTest : public ::testing::Test, protected edtest::OnlineRig {
 protected:
     void SetUp() override
     {
         LApplication::Instance()->SetExceptionPresenter(
             [this](const QString&, const QString& message) { dialogs.push_back(message.toStdString()); });
-        LWindowLists::Get().Clear();
-        main = std::make_unique<TappedMain>(&bus);
-        fmMain = main.get();
-        main->FormCreate();
-        main->tmStartConnect->Stop();
-        main->askForUploadFile = false;
-        model = main->unitControl;
-        apptest::ConnectOnline(*main, server);
+        StartOnline();
         ASSERT_FALSE(HasFatalFailure());
         for (int i = 0; i < 4; ++i)
             Register(gates[std::size_t(i)], i, LWindowLists::Role::GateEditor, false);
@@ -152,20 +127,14 @@ protected:
 
     void TearDown() override
     {
-        if (main && main->netProc) {
-            EXPECT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference();
-            EXPECT_TRUE(main->online);
-        }
+        EndOnline();
         for (const std::string& d : dialogs)
             ADD_FAILURE() << "unexpected exception dialog: " << d;
         for (auto& g : gates)
             g.reset();
         for (auto& c : comps)
             c.reset();
-        main.reset();
-        fmMain = nullptr;
-        server.Stop();
-        LWindowLists::Get().Clear();
+        StopOnline();
         LApplication::Instance()->SetExceptionPresenter([](const QString&, const QString& message) {
             ADD_FAILURE() << "exception dialog outside a test: " << message.toStdString();
         });
@@ -224,47 +193,8 @@ protected:
         ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
     }
 
-    // ---- The link and the processor ----------------------------------------
-    bool Idle() const { return !main->netProc->IsBusy() && main->netProc->QueuedFrames() == 0; }
-
-    bool ImagesMatch()
-    {
-        const LImageBytes ours = ImageToBytes(model->Image());
-        const sim::LSimImage theirs = server.Processor().Image();
-        for (std::size_t i = 2; i < ours.size(); ++i) // bytes 0..1: the stored flag, not carried
-            if (ours[i] != theirs[i])
-                return false;
-        return true;
-    }
-
-    std::string FirstDifference()
-    {
-        const LImageBytes ours = ImageToBytes(model->Image());
-        const sim::LSimImage theirs = server.Processor().Image();
-        for (std::size_t i = 2; i < ours.size(); ++i)
-            if (ours[i] != theirs[i])
-                return "image byte " + std::to_string(i) + ": model " + std::to_string(ours[i]) + ", processor " +
-                       std::to_string(theirs[i]);
-        return "images equal";
-    }
-
-    void Settle() { ASSERT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 10000)) << FirstDifference(); }
-
-    void Forget()
-    {
-        main->handed.clear();
-        server.Processor().ClearReceived();
-    }
-
     // What was handed over but the level polls and keep-alives.
-    std::vector<Frame> Edits() const
-    {
-        std::vector<Frame> out;
-        for (const auto& f : main->handed)
-            if (f.code != code::CM_MCS_READ_LEVEL && f.code != code::CM_MCS_KEEP_ALIVE)
-                out.push_back(f);
-        return out;
-    }
+    std::vector<Frame> Edits() const { return EditsHanded(); }
 
     std::vector<Frame> Arrived()
     {
@@ -350,10 +280,6 @@ protected:
         }
     }
 
-    LFakeHidBus bus;
-    sim::LSimServer server;
-    std::unique_ptr<TappedMain> main;
-    LUnitControl* model = nullptr;
     std::array<std::unique_ptr<LGateWindow>, 4> gates;
     std::array<std::unique_ptr<LCompWindow>, 8> comps;
     std::vector<std::string> dialogs;

@@ -7,8 +7,7 @@
 // transport, what reaches the processor, what the model and the fields end
 // with. After every test the processor's image is the model's, byte for
 // byte.
-#include "app_test_util.h"
-#include "recording_main.h"
+#include "online_rig.h"
 
 #include "band_table_members.h"
 #include "bitmap_button.h"
@@ -50,6 +49,7 @@
 
 using apptest::Frame;
 using apptest::PumpUntil;
+using edtest::Handed;
 
 namespace {
 
@@ -84,24 +84,6 @@ void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name << " (chan
 
 // The settings record of a channel's window.
 LEqWindowKind KindOf(int channel) { return channel < 4 ? PeqInKind(channel) : PeqOutKind(channel - 3); }
-
-// Every command the window hands over is noted before it goes on to the
-// transport as usual.
-struct Handed {
-    Frame frame;
-    bool noCoalesce = false;
-};
-
-class TappedMain : public TfmMain {
-public:
-    using TfmMain::TfmMain;
-    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
-    {
-        handed.push_back({{cmd.GetCode(), cmd.GetData()}, noCoalesce});
-        TfmMain::SendCommand(cmd, noCoalesce, mode);
-    }
-    std::vector<Handed> handed;
-};
 
 LPeqBand Band(int freqIndex, int gainCode, int qIndex, int type)
 {
@@ -153,42 +135,23 @@ Shown ShownBy(const LEqWindow& w)
             w.cbUpType->ItemIndex(),  w.fftDraw->text};
 }
 
-class EqWindowTest : public ::testing::TestWithParam<WindowCase> {
+class EqWindowTest : public ::testing::TestWithParam<WindowCase>, protected edtest::OnlineRig {
 protected:
     void SetUp() override
     {
-        // Made as apptest::MakeMainWindow makes its window, with the tap.
-        LWindowLists::Get().Clear();
-        main = std::make_unique<TappedMain>(&bus);
-        fmMain = main.get();
-        main->FormCreate();
-        main->tmStartConnect->Stop();
-        main->askForUploadFile = false;
-        model = main->unitControl;
-        apptest::ConnectOnline(*main, server);
+        StartOnline();
         ASSERT_FALSE(HasFatalFailure());
-        // Every frame is counted as it arrives: a reply late on a loaded
-        // machine (a sanitizer build) must not bring a resend.
-        main->SetLinkTimeout(30000);
         window = Open(ch);
         Forget();
     }
 
     void TearDown() override
     {
-        if (main && main->netProc) {
-            // Whatever the test did has reached the processor, over a link
-            // that stayed up.
-            EXPECT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 30000)) << FirstDifference();
-            EXPECT_TRUE(main->online);
-        }
+        EndOnline();
         fmPeqRst = nullptr;
         others.clear();
         window.reset();
-        main.reset();
-        fmMain = nullptr;
-        server.Stop();
-        LWindowLists::Get().Clear();
+        StopOnline();
     }
 
     // A channel's window as the start-up makes it: marked stale by its link
@@ -216,39 +179,6 @@ protected:
         ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
     }
 
-    // ---- The link and the processor ---------------------------------------
-    bool Idle() const { return !main->netProc->IsBusy() && main->netProc->QueuedFrames() == 0; }
-
-    bool ImagesMatch()
-    {
-        const LImageBytes ours = ImageToBytes(model->Image());
-        const sim::LSimImage theirs = server.Processor().Image();
-        for (std::size_t i = 2; i < ours.size(); ++i) // bytes 0..1: the stored flag, not carried
-            if (ours[i] != theirs[i])
-                return false;
-        return true;
-    }
-
-    std::string FirstDifference()
-    {
-        const LImageBytes ours = ImageToBytes(model->Image());
-        const sim::LSimImage theirs = server.Processor().Image();
-        for (std::size_t i = 2; i < ours.size(); ++i)
-            if (ours[i] != theirs[i])
-                return "image byte " + std::to_string(i) + ": model " + std::to_string(ours[i]) + ", processor " +
-                       std::to_string(theirs[i]);
-        return "images equal";
-    }
-
-    // Everything handed over has been answered and the images agree.
-    void Settle() { ASSERT_TRUE(PumpUntil([this] { return Idle() && ImagesMatch(); }, 30000)) << FirstDifference(); }
-
-    void Forget()
-    {
-        main->handed.clear();
-        server.Processor().ClearReceived();
-    }
-
     // Loads the window from the model once what the model sent has arrived,
     // and forgets what was sent so far.
     void Reload(LEqWindow& w)
@@ -256,25 +186,6 @@ protected:
         Settle();
         w.RefreshFromModel(*model);
         Forget();
-    }
-
-    // What was handed over but the level polls and keep-alives that run by
-    // themselves while online.
-    std::vector<Handed> Edits() const
-    {
-        std::vector<Handed> out;
-        for (const auto& h : main->handed)
-            if (h.frame.code != code::CM_MCS_READ_LEVEL && h.frame.code != code::CM_MCS_KEEP_ALIVE)
-                out.push_back(h);
-        return out;
-    }
-
-    std::vector<Frame> EditsHanded() const
-    {
-        std::vector<Frame> out;
-        for (const auto& h : Edits())
-            out.push_back(h.frame);
-        return out;
     }
 
     std::vector<Frame> HandedOf(std::uint8_t c) const
@@ -366,10 +277,6 @@ protected:
 
     const WindowCase& param = GetParam();
     const int ch = param.channel;
-    LFakeHidBus bus;
-    sim::LSimServer server;
-    std::unique_ptr<TappedMain> main;
-    LUnitControl* model = nullptr;
     std::unique_ptr<LEqWindow> window;
     std::vector<std::unique_ptr<LEqWindow>> others;
 };
