@@ -21,6 +21,7 @@
 #include "window_lists.h"
 #include "eq_windows.h"
 #include "dynamics_windows.h"
+#include "delay_window.h"
 #include "rs232_code_viewer.h"
 #include "test_signal_dialog.h"
 #include "theme.h"
@@ -203,6 +204,31 @@ void CreateEditorWindows(LApplication& app)
     CreateCompWindow(app, fmCompOut7, 7);
 }
 
+// The delay windows: the inputs' (which nothing shows) and the outputs'
+// (the DELAY labels of the outputs), both reloaded with every window; the
+// outputs' follows the language.
+void CreateDelayWindows(LApplication& app)
+{
+    TfmMainEditors& editors = *fmMain;
+    app.CreateForm(fmInDelay, editors, LDelayWindow::InputKind());
+    app.CreateForm(fmOutDelay, editors, LDelayWindow::OutputKind());
+    LWindowLists& lists = LWindowLists::Get();
+    lists.AddRefresh([] {
+        if (fmInDelay && fmMain)
+            fmInDelay->RefreshFromModel(fmMain->Model());
+        if (fmOutDelay && fmMain)
+            fmOutDelay->RefreshFromModel(fmMain->Model());
+    });
+    lists.AddLanguage(LWindowLists::kOutDelay, [] {
+        if (fmOutDelay)
+            fmOutDelay->ChangeLanguage();
+    });
+    lists.SetOpener(LWindowLists::Role::OutputDelay, -1, [] {
+        if (fmOutDelay)
+            fmOutDelay->Show();
+    });
+}
+
 } // namespace
 
 // The windows in their fixed order of creation. The windows of the delay,
@@ -214,6 +240,7 @@ void CreateWindows(LApplication& app, LHidBackend* hidBackend)
     app.CreateForm(fmHidData);
     app.CreateForm(fmMemo);
     app.CreateForm(fmAbout);
+    CreateDelayWindows(app);
     app.CreateForm(fmRs232Code);
     app.CreateForm(fmRs232CodeEnglish);
     CreateChannelWindows(app);

@@ -107,6 +107,9 @@ void SetDemoEq(LUnitControl& model)
         model.SetHighPass(channel, crossover);
         model.SetLowPass(channel, crossover);
     }
+    // Delays growing along the outputs (and the inputs).
+    for (int channel = 0; channel < 12; ++channel)
+        model.SetDelay(channel, std::uint16_t(channel < 4 ? channel * 960 : (channel - 4) * 2900));
     // Gates closing at -50 dB, compressors at -20 dB with 4:1 over a 6 dB knee.
     for (int input = 0; input < 4; ++input) {
         LGateParams gate = model.GetGateParams(input);
