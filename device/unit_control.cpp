@@ -412,18 +412,18 @@ bool LUnitControl::SetSystemBlock(std::span<const std::uint8_t> payload)
     return true;
 }
 
-bool LUnitControl::StoreBlock(std::span<const std::uint8_t> payload)
+bool LUnitControl::StoreBlock(BlockArea& area, std::span<const std::uint8_t> payload)
 {
     if (payload.empty() || payload[0] >= kBlockCount || payload.size() - 1 > kBlockDataSize)
         return false;
     const std::size_t at = static_cast<std::size_t>(payload[0]) * kBlockDataSize;
-    std::memcpy(rxBlocks_.data() + at, payload.data() + 1, payload.size() - 1);
+    std::memcpy(area.data() + at, payload.data() + 1, payload.size() - 1);
     return true;
 }
 
 bool LUnitControl::ReceiveCurrentBlock(std::span<const std::uint8_t> payload)
 {
-    if (!StoreBlock(payload))
+    if (!StoreBlock(rxBlocks_, payload))
         return false;
     if (payload[0] == kBlockCount - 1) {
         auto* dst = reinterpret_cast<std::uint8_t*>(&image_);
@@ -436,12 +436,12 @@ bool LUnitControl::ReceivePresetBlock(int slot, std::span<const std::uint8_t> pa
 {
     if (slot < 1 || slot > kPresetCount)
         return false;
-    if (!StoreBlock(payload))
+    if (!StoreBlock(rxPresetBlocks_, payload))
         return false;
     if (payload[0] == kBlockCount - 1) {
         PresetSlot& s = presetSlots_[slot - 1];
         s[0] = static_cast<std::uint8_t>(slot);
-        std::memcpy(s.data() + 1, rxBlocks_.data(), kImageSize);
+        std::memcpy(s.data() + 1, rxPresetBlocks_.data(), kImageSize);
     }
     return true;
 }

@@ -114,7 +114,7 @@ public:
     // Reply 0x19: exactly the 19 system-block bytes.
     bool SetSystemBlock(std::span<const std::uint8_t> payload);
     // Reply 0x24 [block 0..17, up to 50 bytes]; block 17 copies image bytes
-    // 2..885 from the receive area into the image.
+    // 2..885 from the image's receive area into the image.
     bool ReceiveCurrentBlock(std::span<const std::uint8_t> payload);
     // A read of the current image starts (block 0 asked for). An edit sent
     // from then on reaches the processor after some blocks were read, so the
@@ -125,7 +125,10 @@ public:
     void NoteImageEdit() { imageEditedDuringRead_ = true; }
     bool ImageEditedDuringRead() const { return imageEditedDuringRead_; }
     // Reply 0x28 [block 0..17, up to 50 bytes] for preset slot 1..30; block
-    // 17 fills the slot.
+    // 17 fills the slot. The blocks of a preset have a receive area of their
+    // own: a read of the current image that runs meanwhile (a new link's
+    // synchronisation) neither puts its blocks into the slot nor takes the
+    // preset's.
     bool ReceivePresetBlock(int slot, std::span<const std::uint8_t> payload);
 
     // Copies one channel's settings onto another of the same side (not its
@@ -154,13 +157,15 @@ private:
     template <typename Write>
     void ForGroup(int channel, Write write);
     void Send(const LCmd& cmd, bool noCoalesce);
-    bool StoreBlock(std::span<const std::uint8_t> payload);
+    using BlockArea = std::array<std::uint8_t, kBlockCount * kBlockDataSize>;
+    static bool StoreBlock(BlockArea& area, std::span<const std::uint8_t> payload);
 
     LUnitHost* host_;
     LParamImage image_;
     std::array<std::uint8_t, kPresetCount> presetValid_{};
     std::array<std::uint8_t, kSystemBlockSize> systemBlock_{};
-    std::array<std::uint8_t, kBlockCount * kBlockDataSize> rxBlocks_{};
+    BlockArea rxBlocks_{};       // blocks of the current image
+    BlockArea rxPresetBlocks_{}; // blocks of a preset
     std::array<PresetSlot, kPresetCount> presetSlots_{};
     std::array<std::optional<PresetName>, kPresetCount> storedNames_{};
     bool imageEditedDuringRead_ = false;
