@@ -214,7 +214,34 @@ void LUnitControl::Send(const LCmd& cmd, bool noCoalesce)
 {
     if (host_ && !host_->IsRefreshing()) {
         imageEditedDuringRead_ = true;
+        NoteEditsDuringRead();
         host_->SendCommand(cmd, noCoalesce, kFramed);
+    }
+}
+
+void LUnitControl::BeginImageRead()
+{
+    imageEditedDuringRead_ = false;
+    readEdits_ = ReadEdits{image_, {}};
+}
+
+void LUnitControl::NoteImageEdit()
+{
+    imageEditedDuringRead_ = true;
+    NoteEditsDuringRead();
+}
+
+void LUnitControl::NoteEditsDuringRead()
+{
+    if (!readEdits_)
+        return;
+    const auto* now = reinterpret_cast<const std::uint8_t*>(&image_);
+    auto* seen = reinterpret_cast<std::uint8_t*>(&readEdits_->seen);
+    for (std::size_t i = 0; i < kImageSize; ++i) {
+        if (now[i] != seen[i]) {
+            readEdits_->changed.set(i);
+            seen[i] = now[i];
+        }
     }
 }
 
@@ -427,7 +454,15 @@ bool LUnitControl::ReceiveCurrentBlock(std::span<const std::uint8_t> payload)
         return false;
     if (payload[0] == kBlockCount - 1) {
         auto* dst = reinterpret_cast<std::uint8_t*>(&image_);
-        std::memcpy(dst + 2, rxBlocks_.data() + 2, kImageSize - 2);
+        if (readEdits_) {
+            NoteEditsDuringRead(); // also what changed after the last edit went out (the test signal)
+            for (std::size_t i = 2; i < kImageSize; ++i)
+                if (!readEdits_->changed.test(i))
+                    dst[i] = rxBlocks_[i];
+        } else {
+            std::memcpy(dst + 2, rxBlocks_.data() + 2, kImageSize - 2);
+        }
+        readEdits_.reset();
     }
     return true;
 }
