@@ -208,6 +208,7 @@ std::optional<LSimBytes> LSimProcessor::Execute(const LSimFrame& frame)
     const LSimBytes& p = frame.payload;
     switch (frame.code) {
     case op::kConnect:
+        ++connectCount_;
         return Reply(op::kConnect);
     case op::kSync:
         return Reply(op::kSync);
@@ -740,6 +741,12 @@ int LSimProcessor::ResetCount() const
 {
     std::lock_guard lock(mutex_);
     return resetCount_;
+}
+
+std::uint64_t LSimProcessor::ConnectCount() const
+{
+    std::lock_guard lock(mutex_);
+    return connectCount_;
 }
 
 // ---- Log ---------------------------------------------------------------------------------------

@@ -167,6 +167,8 @@ public:
 
     bool DownloadOpen() const;  // between DOWNLOAD_START and MCU_RESET
     int ResetCount() const;     // MCU_RESET commands handled
+    // CONNECT commands handled: each link the editor opens starts with one.
+    std::uint64_t ConnectCount() const;
 
     // ---- Received-frame log ---------------------------------------------------
     std::vector<LSimReceived> Received() const;
@@ -235,6 +237,7 @@ private:
     bool linkPropagation_ = true;
     bool downloadOpen_ = false;
     int resetCount_ = 0;
+    std::uint64_t connectCount_ = 0;
 
     std::deque<LSimReceived> log_;
     std::size_t droppedBytes_ = 0;
