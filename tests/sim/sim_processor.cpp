@@ -116,6 +116,15 @@ std::vector<LSimWrite> LSimProcessor::Receive(LSimLink& link, const std::uint8_t
     return writes;
 }
 
+void LSimProcessor::ReceiveWhileHungUp(LSimLink& link, const std::uint8_t* data, std::size_t size)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t droppedBefore = link.assembler.DroppedBytes();
+    for (const LSimFrame& frame : link.assembler.Push(data, size))
+        LogLocked(frame, false);
+    droppedBytes_ += link.assembler.DroppedBytes() - droppedBefore;
+}
+
 std::optional<LSimBytes> LSimProcessor::Answer(const LSimBytes& bytes)
 {
     const std::optional<LSimFrame> frame = SimDecodeFrame(bytes);

@@ -104,6 +104,9 @@ public:
     {
         return Receive(link, bytes.data(), bytes.size());
     }
+    // Bytes that arrive on a line that has hung up: the frames they complete
+    // are logged as not handled (as while silent), and nothing is answered.
+    void ReceiveWhileHungUp(LSimLink& link, const std::uint8_t* data, std::size_t size);
     // Handles one complete frame and returns the processor's plain answer
     // (before faults); nothing when the frame is not for this processor or
     // the command is not answered. The frame is logged.
