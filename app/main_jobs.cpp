@@ -291,6 +291,8 @@ void TfmMain::ResetTransferState()
     uploadDone_ = false;
     expectingSystemBlock_ = false;
     expectedCurrentBlock_ = -1;
+    if (unitControl)
+        unitControl->EndImageRead();
     imageRereads_ = 0;
     expectedPresetBlock_ = -1;
     expectedNameIndex_ = -1;

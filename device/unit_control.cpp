@@ -214,7 +214,34 @@ void LUnitControl::Send(const LCmd& cmd, bool noCoalesce)
 {
     if (host_ && !host_->IsRefreshing()) {
         imageEditedDuringRead_ = true;
+        NoteEditsDuringRead();
         host_->SendCommand(cmd, noCoalesce, kFramed);
+    }
+}
+
+void LUnitControl::BeginImageRead()
+{
+    imageEditedDuringRead_ = false;
+    readEdits_ = ReadEdits{image_, {}};
+}
+
+void LUnitControl::NoteImageEdit()
+{
+    imageEditedDuringRead_ = true;
+    NoteEditsDuringRead();
+}
+
+void LUnitControl::NoteEditsDuringRead()
+{
+    if (!readEdits_)
+        return;
+    const auto* now = reinterpret_cast<const std::uint8_t*>(&image_);
+    auto* seen = reinterpret_cast<std::uint8_t*>(&readEdits_->seen);
+    for (std::size_t i = 0; i < kImageSize; ++i) {
+        if (now[i] != seen[i]) {
+            readEdits_->changed.set(i);
+            seen[i] = now[i];
+        }
     }
 }
 
@@ -412,22 +439,30 @@ bool LUnitControl::SetSystemBlock(std::span<const std::uint8_t> payload)
     return true;
 }
 
-bool LUnitControl::StoreBlock(std::span<const std::uint8_t> payload)
+bool LUnitControl::StoreBlock(BlockArea& area, std::span<const std::uint8_t> payload)
 {
     if (payload.empty() || payload[0] >= kBlockCount || payload.size() - 1 > kBlockDataSize)
         return false;
     const std::size_t at = static_cast<std::size_t>(payload[0]) * kBlockDataSize;
-    std::memcpy(rxBlocks_.data() + at, payload.data() + 1, payload.size() - 1);
+    std::memcpy(area.data() + at, payload.data() + 1, payload.size() - 1);
     return true;
 }
 
 bool LUnitControl::ReceiveCurrentBlock(std::span<const std::uint8_t> payload)
 {
-    if (!StoreBlock(payload))
+    if (!StoreBlock(rxBlocks_, payload))
         return false;
     if (payload[0] == kBlockCount - 1) {
         auto* dst = reinterpret_cast<std::uint8_t*>(&image_);
-        std::memcpy(dst + 2, rxBlocks_.data() + 2, kImageSize - 2);
+        if (readEdits_) {
+            NoteEditsDuringRead(); // also what changed after the last edit went out (the test signal)
+            for (std::size_t i = 2; i < kImageSize; ++i)
+                if (!readEdits_->changed.test(i))
+                    dst[i] = rxBlocks_[i];
+        } else {
+            std::memcpy(dst + 2, rxBlocks_.data() + 2, kImageSize - 2);
+        }
+        readEdits_.reset();
     }
     return true;
 }
@@ -436,12 +471,12 @@ bool LUnitControl::ReceivePresetBlock(int slot, std::span<const std::uint8_t> pa
 {
     if (slot < 1 || slot > kPresetCount)
         return false;
-    if (!StoreBlock(payload))
+    if (!StoreBlock(rxPresetBlocks_, payload))
         return false;
     if (payload[0] == kBlockCount - 1) {
         PresetSlot& s = presetSlots_[slot - 1];
         s[0] = static_cast<std::uint8_t>(slot);
-        std::memcpy(s.data() + 1, rxBlocks_.data(), kImageSize);
+        std::memcpy(s.data() + 1, rxPresetBlocks_.data(), kImageSize);
     }
     return true;
 }

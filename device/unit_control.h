@@ -5,6 +5,7 @@
 #include "image.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -114,18 +115,30 @@ public:
     // Reply 0x19: exactly the 19 system-block bytes.
     bool SetSystemBlock(std::span<const std::uint8_t> payload);
     // Reply 0x24 [block 0..17, up to 50 bytes]; block 17 copies image bytes
-    // 2..885 from the receive area into the image.
+    // 2..885 from the image's receive area into the image, except those an
+    // edit changed since BeginImageRead (also one that a later edit changed
+    // back): the edit went out after the read began, so the processor has
+    // taken it (after the block that holds the bytes or before), and the
+    // model's value is the processor's. The read has then ended.
     bool ReceiveCurrentBlock(std::span<const std::uint8_t> payload);
     // A read of the current image starts (block 0 asked for). An edit sent
     // from then on reaches the processor after some blocks were read, so the
     // blocks may not hold it: ImageEditedDuringRead tells the reader to read
-    // the image again before it replaces the model's. NoteImageEdit is for an
-    // edit of the image that is sent outside the setters (the test signal).
-    void BeginImageRead() { imageEditedDuringRead_ = false; }
-    void NoteImageEdit() { imageEditedDuringRead_ = true; }
+    // the image again before it replaces the model's (a reader that gives up
+    // reading again still keeps the edits, see ReceiveCurrentBlock).
+    // NoteImageEdit is for an edit of the image that is sent outside the
+    // setters (the test signal).
+    void BeginImageRead();
+    // The read has ended or will not go on (the link has ended): the next
+    // block 17 that comes copies the whole image again.
+    void EndImageRead() { readEdits_.reset(); }
+    void NoteImageEdit();
     bool ImageEditedDuringRead() const { return imageEditedDuringRead_; }
     // Reply 0x28 [block 0..17, up to 50 bytes] for preset slot 1..30; block
-    // 17 fills the slot.
+    // 17 fills the slot. The blocks of a preset have a receive area of their
+    // own: a read of the current image that runs meanwhile (a new link's
+    // synchronisation) neither puts its blocks into the slot nor takes the
+    // preset's.
     bool ReceivePresetBlock(int slot, std::span<const std::uint8_t> payload);
 
     // Copies one channel's settings onto another of the same side (not its
@@ -154,16 +167,28 @@ private:
     template <typename Write>
     void ForGroup(int channel, Write write);
     void Send(const LCmd& cmd, bool noCoalesce);
-    bool StoreBlock(std::span<const std::uint8_t> payload);
+    // While a read of the image runs: marks the bytes that changed since the
+    // model last looked.
+    void NoteEditsDuringRead();
+    using BlockArea = std::array<std::uint8_t, kBlockCount * kBlockDataSize>;
+    static bool StoreBlock(BlockArea& area, std::span<const std::uint8_t> payload);
 
     LUnitHost* host_;
     LParamImage image_;
     std::array<std::uint8_t, kPresetCount> presetValid_{};
     std::array<std::uint8_t, kSystemBlockSize> systemBlock_{};
-    std::array<std::uint8_t, kBlockCount * kBlockDataSize> rxBlocks_{};
+    BlockArea rxBlocks_{};       // blocks of the current image
+    BlockArea rxPresetBlocks_{}; // blocks of a preset
     std::array<PresetSlot, kPresetCount> presetSlots_{};
     std::array<std::optional<PresetName>, kPresetCount> storedNames_{};
     bool imageEditedDuringRead_ = false;
+    // The running read of the image: the model's image as last looked at,
+    // and the bytes edits changed since the read began.
+    struct ReadEdits {
+        LParamImage seen;
+        std::bitset<kImageSize> changed;
+    };
+    std::optional<ReadEdits> readEdits_;
 };
 
 // Sets or clears bit `bit` of a word.

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -406,6 +408,63 @@ TEST_F(ModelTest, CurrentImageIsCopiedOnlyWhenTheLastBlockArrives)
         ASSERT_EQ(after[i], static_cast<std::uint8_t>(i + 1)) << "image byte " << i;
     EXPECT_TRUE(host.sent.empty());
 }
+
+// A read of the current image against a processor that takes each edit the
+// moment it is sent: the model ends with the processor's value of input A's
+// gain (image byte 68, in block 1), whenever the edits went out.
+struct ReadEditCase {
+    const char* name;
+    bool begun;                    // BeginImageRead came first (the editor's reads)
+    int localGain;                 // set in the model only, before the read (-1: none)
+    std::vector<std::pair<int, int>> edits; // {before block, gain}: sent while the read runs
+};
+
+void PrintTo(const ReadEditCase& c, std::ostream* out) { *out << c.name; }
+
+class ImageReadEditTest : public ::testing::TestWithParam<ReadEditCase> {};
+
+TEST_P(ImageReadEditTest, TheModelEndsWithTheProcessorsValue)
+{
+    const ReadEditCase& c = GetParam();
+    RecordingHost host;
+    LUnitControl model(&host);
+    LUnitControl processor(nullptr);
+    const int blockOfGain = int(offsetof(LParamImage, inputs) + offsetof(LInputParams, gain)) / kBlockDataSize;
+    ASSERT_EQ(blockOfGain, 1);
+    if (c.localGain >= 0) {
+        host.refreshing = true; // nothing goes out
+        model.SetGain(0, std::uint16_t(c.localGain));
+        host.refreshing = false;
+    }
+    if (c.begun)
+        model.BeginImageRead();
+    for (int b = 0; b < kBlockCount; ++b) {
+        for (const auto& [before, gain] : c.edits) {
+            if (before != b)
+                continue;
+            model.SetGain(0, std::uint16_t(gain));
+            processor.SetGain(0, std::uint16_t(gain));
+        }
+        const LImageBytes theirs = ImageOf(processor);
+        LBytes block{std::uint8_t(b)};
+        for (int i = 0; i < kBlockDataSize && b * kBlockDataSize + i < int(kImageSize); ++i)
+            block.push_back(theirs[std::size_t(b * kBlockDataSize + i)]);
+        ASSERT_TRUE(model.ReceiveCurrentBlock(block));
+    }
+    EXPECT_EQ(model.GetGain(0), processor.GetGain(0));
+    EXPECT_EQ(ImageOf(model), ImageOf(processor));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ImageReadEditTest,
+    ::testing::Values(ReadEditCase{"NoEdit", true, -1, {}},
+                      ReadEditCase{"EditBeforeItsBlock", true, -1, {{0, 300}}},
+                      ReadEditCase{"EditAfterItsBlock", true, -1, {{5, 300}}},
+                      ReadEditCase{"EditUndoneAfterItsBlock", true, -1, {{0, 300}, {5, int(LUnitControl(nullptr).GetGain(0))}}},
+                      ReadEditCase{"TwoEditsAfterItsBlock", true, -1, {{3, 300}, {9, 310}}},
+                      ReadEditCase{"LocalChangeBeforeTheRead", true, 250, {}},
+                      ReadEditCase{"ReadNotBegunTakesTheBlocksWhole", false, 250, {}}),
+    [](const ::testing::TestParamInfo<ReadEditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTest, BlocksMayArriveInAnyOrder)
 {

@@ -2,11 +2,13 @@
 // request whose answer the transport never brings (it took a stray reply of
 // another kind for it) is asked again once the link stands idle, and an
 // upload that reads a preset other than the one it selected (the selection
-// was never taken) selects it again.
+// was never taken) selects it again, and one that runs while the current
+// image is read keeps its blocks apart from the image's.
 #include "app_test_util.h"
 #include "application.h"
 #include "constants.h"
 #include "forms.h"
+#include "image.h"
 #include "main_window.h"
 #include "sim_frame.h"
 #include "window_lists.h"
@@ -434,5 +436,69 @@ TEST_F(UploadSelectionTest, AStoreMakesItsNameTheOneThePresetHolds)
     EXPECT_EQ(model->StoredPresetName(3), NameOf("After"));
     EXPECT_TRUE(model->IsPresetValid(2));
 }
+
+// ---- An upload while the current image is read ------------------------------------------
+
+// A link that has just been made reads the current image while the user may
+// already have started an upload: the two reads share the link, and their
+// replies come in any order. Each read keeps its own blocks: the preset
+// slot holds only the preset's, the image only its own.
+struct InterleaveCase {
+    const char* name;
+    bool imageFirst; // of the two replies for each block number, the image's comes first
+};
+
+void PrintTo(const InterleaveCase& c, std::ostream* out) { *out << c.name; }
+
+class UploadDuringImageReadTest : public AwaitedRequestBase, public ::testing::WithParamInterface<InterleaveCase> {};
+
+TEST_P(UploadDuringImageReadTest, EachReadKeepsItsOwnBlocks)
+{
+    constexpr std::uint8_t kImageFill = 0x11;
+    constexpr std::uint8_t kPresetFill = 0x22;
+    const Name name = NameOf("Upload");
+    window->jobStep = JOB_RECALL;
+    window->Reply(code::CM_MCS_ACK); // the read of the image asks for block 0
+    ASSERT_EQ(LastSent(), (apptest::Frame{code::CM_MCS_READ_CURRENT_BLOCK, {0}}));
+    KnowPresetName(1, name);
+    UploadUpToFirstBlock({1});
+
+    for (int b = 0; b < kBlockCount; ++b) {
+        const LBytes image = BlockReply(b, kImageFill);
+        const LBytes preset = b == 0 ? FirstBlockNamed(name, kPresetFill) : BlockReply(b, kPresetFill);
+        if (GetParam().imageFirst) {
+            window->Reply(code::CM_MCS_CURRENT_BLOCK, image);
+            window->Reply(code::CM_MCS_READ_PRESET_BLOCK, preset);
+        } else {
+            window->Reply(code::CM_MCS_READ_PRESET_BLOCK, preset);
+            window->Reply(code::CM_MCS_CURRENT_BLOCK, image);
+        }
+    }
+    // Both reads have ended.
+    ASSERT_EQ(Count(code::CM_MCS_READ_CURRENT_BLOCK, {kBlockCount - 1}), 1);
+    ASSERT_EQ(Count(code::CM_MCS_READ_PRESET_BLOCK, {kBlockCount - 1}), 1);
+    ASSERT_EQ(LastSent().code, code::CM_MCS_KEEP_ALIVE);
+
+    const std::size_t nameFrom = offsetof(LParamImage, presetName);
+    const std::size_t nameTo = nameFrom + kPresetNameSize;
+    const LImageBytes image = ImageToBytes(model->Image());
+    const auto& slot = model->GetPresetSlot(1);
+    int imageWrong = 0;
+    int presetWrong = 0;
+    for (std::size_t i = 0; i < std::size_t(kImageSize); ++i) {
+        // Bytes 0 and 1 (the stored flag) are not taken from a read of the image.
+        imageWrong += i >= 2 && image[i] != kImageFill ? 1 : 0;
+        presetWrong += (i < nameFrom || i >= nameTo) && slot[1 + i] != kPresetFill ? 1 : 0;
+    }
+    EXPECT_EQ(imageWrong, 0);
+    EXPECT_EQ(presetWrong, 0);
+    EXPECT_TRUE(std::equal(name.begin(), name.end(), slot.begin() + std::ptrdiff_t(1 + nameFrom),
+                           [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, UploadDuringImageReadTest,
+                         ::testing::Values(InterleaveCase{"ImageReplyFirst", true},
+                                           InterleaveCase{"PresetReplyFirst", false}),
+                         apptest::CaseName());
 
 } // namespace

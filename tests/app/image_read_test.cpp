@@ -2,7 +2,7 @@
 // an edit sent while the blocks are read makes the editor read them again
 // (the blocks read before the edit do not hold it), a stray block reply does
 // not make it forget the edit, and edits that never stop do not keep the
-// read going for ever.
+// read going for ever, nor are they lost when it ends.
 #include "application.h"
 #include "main_window.h"
 #include "sim_frame.h"
@@ -36,6 +36,10 @@ struct ReadCase {
     std::vector<Step> steps; // after the read has started (block 0 asked for)
     int readsOfBlockZero;    // times block 0 is asked for in all
     bool imageTaken;         // the model holds the processor's image at the end
+    // The read that was taken had an edit of its own: the model keeps the
+    // edited band (the processor took the edit after the block that holds
+    // it had been read), else it holds the band the blocks brought.
+    bool lastEditKept;
 };
 
 std::vector<Step> WholeRead()
@@ -62,12 +66,12 @@ std::vector<ReadCase> Cases()
     // makes the editor ask for block 0 once more.
     const std::vector<Step> strayAfterEdit = std::vector<Step>{{Do::Edit}, {Do::StrayBlock, 5}} + WholeRead();
     return {
-        {"no edit: one read, taken", WholeRead(), 1, true},
-        {"an edit midway: read again, then taken", editMidway + WholeRead(), 2, true},
-        {"an edit before a stray reply is not forgotten", strayAfterEdit + WholeRead(), 3, true},
+        {"no edit: one read, taken", WholeRead(), 1, true, false},
+        {"an edit midway: read again, then taken", editMidway + WholeRead(), 2, true, false},
+        {"an edit before a stray reply is not forgotten", strayAfterEdit + WholeRead(), 3, true, false},
         {"edits in every read: at most three reads more", edit + WholeRead() + edit + WholeRead() + edit + WholeRead() +
                                                              edit + WholeRead(),
-         4, true},
+         4, true, true},
     };
 }
 
@@ -126,6 +130,10 @@ TEST_P(ImageReadTest, EditsDuringTheReadAreNotLost)
     }
     EXPECT_EQ(ReadsOfBlockZero(), c.readsOfBlockZero);
     EXPECT_EQ(window->unitControl->GetGain(5) == 199, c.imageTaken);
+    const LPeqBand kept = window->unitControl->GetPeqBand(0, 1);
+    const LPeqBand read = theirs.GetPeqBand(0, 1);
+    ASSERT_NE(band.gainCode, read.gainCode);
+    EXPECT_EQ(kept.gainCode, c.lastEditKept ? band.gainCode : read.gainCode);
     // The read has ended once: its closing keep-alive went out once.
     int keepAlives = 0;
     for (const LCmd& cmd : window->sent)

@@ -116,6 +116,15 @@ std::vector<LSimWrite> LSimProcessor::Receive(LSimLink& link, const std::uint8_t
     return writes;
 }
 
+void LSimProcessor::ReceiveWhileHungUp(LSimLink& link, const std::uint8_t* data, std::size_t size)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t droppedBefore = link.assembler.DroppedBytes();
+    for (const LSimFrame& frame : link.assembler.Push(data, size))
+        LogLocked(frame, false);
+    droppedBytes_ += link.assembler.DroppedBytes() - droppedBefore;
+}
+
 std::optional<LSimBytes> LSimProcessor::Answer(const LSimBytes& bytes)
 {
     const std::optional<LSimFrame> frame = SimDecodeFrame(bytes);
@@ -208,6 +217,7 @@ std::optional<LSimBytes> LSimProcessor::Execute(const LSimFrame& frame)
     const LSimBytes& p = frame.payload;
     switch (frame.code) {
     case op::kConnect:
+        ++connectCount_;
         return Reply(op::kConnect);
     case op::kSync:
         return Reply(op::kSync);
@@ -740,6 +750,12 @@ int LSimProcessor::ResetCount() const
 {
     std::lock_guard lock(mutex_);
     return resetCount_;
+}
+
+std::uint64_t LSimProcessor::ConnectCount() const
+{
+    std::lock_guard lock(mutex_);
+    return connectCount_;
 }
 
 // ---- Log ---------------------------------------------------------------------------------------

@@ -104,6 +104,9 @@ public:
     {
         return Receive(link, bytes.data(), bytes.size());
     }
+    // Bytes that arrive on a line that has hung up: the frames they complete
+    // are logged as not handled (as while silent), and nothing is answered.
+    void ReceiveWhileHungUp(LSimLink& link, const std::uint8_t* data, std::size_t size);
     // Handles one complete frame and returns the processor's plain answer
     // (before faults); nothing when the frame is not for this processor or
     // the command is not answered. The frame is logged.
@@ -167,6 +170,8 @@ public:
 
     bool DownloadOpen() const;  // between DOWNLOAD_START and MCU_RESET
     int ResetCount() const;     // MCU_RESET commands handled
+    // CONNECT commands handled: each link the editor opens starts with one.
+    std::uint64_t ConnectCount() const;
 
     // ---- Received-frame log ---------------------------------------------------
     std::vector<LSimReceived> Received() const;
@@ -235,6 +240,7 @@ private:
     bool linkPropagation_ = true;
     bool downloadOpen_ = false;
     int resetCount_ = 0;
+    std::uint64_t connectCount_ = 0;
 
     std::deque<LSimReceived> log_;
     std::size_t droppedBytes_ = 0;

@@ -572,6 +572,23 @@ TEST(SimAnswers, OnlyTheProcessorsOwnDeviceIdIsServed)
     EXPECT_TRUE(log[3].handled);
 }
 
+TEST(SimAnswers, CountsOnlyTheConnectsItAnswers)
+{
+    // Each link the editor opens starts with a CONNECT; one the processor
+    // did not answer (another ID, silent) opened none.
+    LSimProcessor proc;
+    EXPECT_EQ(proc.ConnectCount(), 0u);
+    EXPECT_TRUE(Ask(proc, CM_MCS_CMD(1, code::CM_MCS_CONNECT)));
+    EXPECT_FALSE(Ask(proc, CM_MCS_CMD(2, code::CM_MCS_CONNECT)));
+    proc.SetSilent(true);
+    EXPECT_FALSE(Ask(proc, CM_MCS_CMD(1, code::CM_MCS_CONNECT)));
+    proc.SetSilent(false);
+    EXPECT_TRUE(Ask(proc, CM_MCS_CMD(1, code::CM_MCS_IDENTIFY)));
+    EXPECT_EQ(proc.ConnectCount(), 1u);
+    EXPECT_TRUE(Ask(proc, CM_MCS_CMD(1, code::CM_MCS_CONNECT)));
+    EXPECT_EQ(proc.ConnectCount(), 2u);
+}
+
 TEST(SimAnswers, LogsEveryFrameInOrder)
 {
     LSimProcessor proc;

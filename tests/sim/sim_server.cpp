@@ -577,9 +577,14 @@ void LSimServer::Run()
                     hungUp = ptyHungUp_;
                     resumes = ptyResumes_; // before the processor counts the reply
                 }
+                // A hung-up line answers nothing; what the editor sends
+                // meanwhile is still in the processor's log, as frames it
+                // did not take.
                 if (n > 0 && !hungUp)
                     Schedule({Kind::Pty, 0}, processor_.Receive(ptyLink_, buf, static_cast<std::size_t>(n)), now,
                              resumes);
+                else if (n > 0)
+                    processor_.ReceiveWhileHungUp(ptyLink_, buf, static_cast<std::size_t>(n));
             }
 
             // Only the clients that were polled: one accepted just now is

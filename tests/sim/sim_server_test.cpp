@@ -267,8 +267,14 @@ TEST(SimServerPty, CloseFaultSilencesTheLineUntilResumed)
     Write(serial.get(), SimCommand(1, op::kConnect));
     EXPECT_TRUE(reader.Next(kWait));
     EXPECT_TRUE(WaitUntil([&] { return server.PtyHungUp(); }));
-    Write(serial.get(), SimCommand(1, op::kConnect));
+    Write(serial.get(), SimCommand(1, op::kGain, {0x00, 0x50, 0x01}));
     EXPECT_FALSE(reader.Next(kQuiet));
+    // What was sent meanwhile reached the log, not the processor.
+    ASSERT_TRUE(WaitUntil([&] { return server.Processor().Received().size() == 2; }));
+    const std::vector<LSimReceived> log = server.Processor().Received();
+    EXPECT_EQ(log[1].code, op::kGain);
+    EXPECT_FALSE(log[1].handled);
+    EXPECT_EQ(server.Processor().Image(), LSimProcessor::Factory());
 
     server.ResumePty();
     Write(serial.get(), SimCommand(1, op::kConnect));

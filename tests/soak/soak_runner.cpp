@@ -114,7 +114,8 @@ std::string LSoakReport::Summary() const
     out << "soak: longest the UI thread was blocked " << blocked << " ms ("
         << (maxUiBlockedWhere.empty() ? "-" : maxUiBlockedWhere) << ")\n";
     out << "soak: links lost " << linkLosses << " (faults, and cables pulled to end " << spoiledStalls
-        << " jobs left waiting by a spoiled reply: another device ID, garbage or split)\n";
+        << " jobs left waiting by a spoiled reply: another device ID, garbage or split; " << linksReplaced
+        << " replaced by a new link between two looks)\n";
     out << "soak: uploads checked " << uploadsChecked << ", downloads checked " << downloadsChecked
         << ", images compared before/after the resynchronisation " << imagesComparedBeforeResync << "/"
         << imagesCompared << " (" << ignoredSettings
@@ -264,6 +265,9 @@ void LSoakRunner::SnapshotAtRefresh()
 {
     eqWindowsBehind_ = 0; // every window shows the model again
     dynamicsWindowsBehind_ = 0;
+    // Which link the read belongs to: the one opened by the last CONNECT
+    // the processor answered before it ended.
+    connectsAtRefresh_ = server_.Processor().ConnectCount();
     if (!w_.connected)
         return;
     // The refresh ends a read of the whole image, inside the handler of its
@@ -286,7 +290,17 @@ void LSoakRunner::SnapshotAtRefresh()
 void LSoakRunner::WatchLink(Clock::time_point now)
 {
     const bool connected = w_.connected;
-    if (wasConnected_ && !connected) {
+    // Every link the editor opens starts with a CONNECT that the processor
+    // answers. A search started while the editor is connected (the connect
+    // dialog can offer one after a failed try whose link came up late)
+    // replaces the link, and on this machine the new link can be connected
+    // before the next tick: the editor is then never seen unconnected, but
+    // the old link has ended all the same, and the new one is not
+    // synchronised until its own read of the image has ended.
+    const std::uint64_t connects = server_.Processor().ConnectCount();
+    const bool replaced = connects != connectsSeen_ && wasConnected_ && connected;
+    connectsSeen_ = connects;
+    if ((wasConnected_ && !connected) || replaced) {
         ++linkEnds_;
         synced_ = false;
         awaiting_ = false; // what the step waited for has ended with the link
@@ -294,7 +308,8 @@ void LSoakRunner::WatchLink(Clock::time_point now)
             expectLinkEnd_ = false;
         } else {
             ++report_.linkLosses;
-            Note("link lost");
+            report_.linksReplaced += replaced ? 1 : 0;
+            Note(replaced ? "link replaced by a new one between two ticks" : "link lost");
         }
         // The editor has noticed the cut: the processor may be found again
         // (a serial line answers again; its searches open the port at once,
@@ -306,10 +321,12 @@ void LSoakRunner::WatchLink(Clock::time_point now)
         synced_ = false; // a new link: synchronised once its image is read
     wasConnected_ = connected;
     // Every read of the whole image ends with the refresh of every window
-    // (the synchronisation, a recall, a resynchronisation).
+    // (the synchronisation, a recall, a resynchronisation). Only a read that
+    // ended after the open link's CONNECT synchronises it: one that ended
+    // before, within the same tick, was the old link's.
     if (refreshes_ != refreshesSeen_) {
         refreshesSeen_ = refreshes_;
-        if (connected)
+        if (connected && connectsAtRefresh_ == connects)
             synced_ = true;
     }
     if (!connected)
@@ -470,6 +487,8 @@ LSoakReport LSoakRunner::Run()
     watchdog_ = std::make_unique<LHangWatchdog>(probe_, Scaled(std::chrono::seconds(30)));
     supervisor_.start();
     wasConnected_ = w_.connected;
+    connectsSeen_ = server_.Processor().ConnectCount();
+    connectsAtRefresh_ = connectsSeen_;
     for (int i = options_.firstSession; i < options_.firstSession + options_.sessions; ++i) {
         const Clock::time_point sessionStart = Clock::now();
         RunSession(i);

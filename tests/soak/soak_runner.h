@@ -90,6 +90,7 @@ struct LSoakReport {
     double maxUiBlockedMs = 0; // of the thread's own time, asleep in a wait
     std::string maxUiBlockedWhere;
     int linkLosses = 0;        // links that ended because of a fault
+    int linksReplaced = 0;     // of them, links a search replaced between two looks of the supervisor
     int spoiledStalls = 0;     // jobs left waiting: a spoiled reply was taken for the answer
     int uploadsChecked = 0;
     int downloadsChecked = 0;
@@ -225,6 +226,10 @@ private:
     std::uint64_t linkEnds_ = 0;    // every end of a link, the script's own included
     std::uint64_t refreshes_ = 0;   // completed reads of the image (and other refreshes)
     std::uint64_t refreshesSeen_ = 0;
+    // CONNECT commands the processor has answered: when the supervisor last
+    // looked, and when the last read of the whole image ended.
+    std::uint64_t connectsSeen_ = 0;
+    std::uint64_t connectsAtRefresh_ = 0;
     bool awaiting_ = false;         // a step waits for a job or a synchronisation
     // The stall watch: a window of time in which the link did nothing but
     // heartbeats (short round trips, one every two seconds).
