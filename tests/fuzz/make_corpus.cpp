@@ -412,6 +412,34 @@ void DynamicsText()
 
 } // namespace
 
+void DelayText()
+{
+    // [window][link mask][start] then records [flags][length][text]; window
+    // & 1: the inputs' window, else the outputs'; every channel of the window
+    // starts at the word start * 257; flags & 7 the row, (flags >> 3) & 3 the
+    // unit (ms, m, ft), 32 Enter, 64 leave, 128 UTF-8.
+    struct Record {
+        std::uint8_t flags;
+        const char* text;
+    };
+    auto seed = [](const char* name, std::uint8_t window, std::uint8_t link, std::uint8_t start,
+                   std::initializer_list<Record> records) {
+        LBytes bytes = {window, link, start};
+        for (const Record& r : records) {
+            bytes.push_back(r.flags);
+            bytes.push_back(std::uint8_t(std::strlen(r.text)));
+            bytes.insert(bytes.end(), r.text, r.text + std::strlen(r.text));
+        }
+        Write("delay_text", name, bytes);
+    };
+    seed("output_units_enter", 0, 0x00, 20, {{32, "10"}, {41, "1"}, {50, "100"}, {35, "700"}, {36, "-5"}, {37, "10dB"}, {38, "+5"}, {47, "0.0105"}});
+    seed("input_units_leave", 1, 0x00, 40, {{64, "10"}, {73, "1"}, {82, "100"}, {99, "700"}, {80, "1000"}});
+    seed("linked_outputs", 0, 0x07, 0, {{32, "50"}, {42, "300"}, {81, "22.539"}});
+    seed("refused", 0, 0x00, 200, {{32, "10ms"}, {33, "5.5.5"}, {34, "--5"}, {35, "."}, {36, "-"}, {37, ""}, {46, "1 0"}});
+    seed("conversion_errors", 1, 0x0F, 255, {{32, "5-"}, {73, "1+2"}, {114, "+-5"}, {35, "5.5-"}, {32, "12.5"}});
+    seed("utf8_and_limits", 0, 0x30, 130, {{164, "\xef\xbc\x91\xef\xbc\x90"}, {53, "766.329"}, {45, "233.58"}, {36, "680"}});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -428,5 +456,6 @@ int main(int argc, char** argv)
     BandText();
     EqText();
     DynamicsText();
+    DelayText();
     return 0;
 }

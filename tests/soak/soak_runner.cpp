@@ -2,6 +2,7 @@
 
 #include "bitmap_button.h"
 #include "combo_box.h"
+#include "delay_window.h"
 #include "dynamics_entry.h"
 #include "dynamics_window.h"
 #include "dynamics_windows.h"
@@ -126,6 +127,8 @@ std::string LSoakReport::Summary() const
         << " EQ resets\n";
     out << "soak: dynamics window edits: " << dynTyped << " values typed (" << dynRefused << " refused), " << dynSteps
         << " up-down or slider steps\n";
+    out << "soak: delay window edits: " << delayTyped << " values typed (" << delayRefused << " refused), "
+        << delayDrags << " delay-line drags (" << delayDragMoves << " mouse moves)\n";
     out << "soak: failures " << failures.size() << "\n";
     for (const LSoakFailure& f : failures)
         out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
@@ -683,7 +686,8 @@ void LSoakRunner::OneEdit()
     // Weights: faders and PEQ bands most, the rare link and name edits least;
     // then the EQ windows' own edits (typed, crossover, drag, reset), then
     // those of the gate and compressor windows (typed, stepped).
-    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2, 6, 4, 3, 1, 5, 3};
+    // and last those of the outputs' delay window (typed, dragged).
+    static constexpr int kWeights[] = {25, 6, 8, 8, 6, 25, 4, 4, 5, 5, 6, 2, 2, 6, 4, 3, 1, 5, 3, 4, 2};
     static constexpr int kWeightSum = std::accumulate(std::begin(kWeights), std::end(kWeights), 0);
     int pick = Uniform(script_, 1, kWeightSum);
     int kind = 0;
@@ -803,6 +807,12 @@ void LSoakRunner::OneEdit()
         break;
     case 18:
         DynamicsStep(c);
+        break;
+    case 19:
+        DelayTyped(kInputCount + c % 8);
+        break;
+    case 20:
+        DelayDrag(kInputCount + c % 8);
         break;
     default:
         break;
@@ -1103,6 +1113,113 @@ void LSoakRunner::DynamicsStep(int channel)
         QTest::keyClick(w->Slider(param), key);
     }
     CheckDynamicsWindow(*w, param);
+}
+
+// ---- Edits through the outputs' delay window -----------------------------------------
+
+bool LSoakRunner::OpenDelayWindow()
+{
+    if (!fmOutDelay) {
+        Fail("no outputs' delay window");
+        return false;
+    }
+    if (!fmOutDelay->isVisible())
+        fmOutDelay->Show();
+    fmOutDelay->RefreshFromModel(*w_.unitControl);
+    return true;
+}
+
+void LSoakRunner::CheckDelayWindow(int channel)
+{
+    const LUnitControl& model = *w_.unitControl;
+    LDelayWindow& w = *fmOutDelay;
+    const int rate = w.Kind().samplesPerMs;
+    const std::uint16_t group = model.GetLinkGroupMask(channel);
+    for (int row = 0; row < w.Kind().rows; ++row) {
+        if (row != channel - kInputCount && !(group & (1u << row)))
+            continue;
+        const int word = std::min<int>(model.GetDelay(kInputCount + row), w.Kind().maxDelay);
+        const LDelayWindow::Row& r = w.RowAt(row);
+        const std::string name = "output " + std::to_string(row + 1) + " of the delay window";
+        if (r.slider->Position() != word)
+            Fail(name + ": slider at " + std::to_string(r.slider->Position()) + ", the model holds " +
+                 std::to_string(word) + " (" + lastEdit_ + ")");
+        const int n = r.slider->Position();
+        if (r.ms->text() != LDelayWindow::MsText(n, rate) || r.m->text() != LDelayWindow::MText(n, rate) ||
+            r.ft->text() != LDelayWindow::FtText(n, rate) || r.time->text() != r.ms->text() + QStringLiteral("ms"))
+            Fail(name + ": texts '" + r.ms->text().toStdString() + "', '" + r.m->text().toStdString() + "', '" +
+                 r.ft->text().toStdString() + "', '" + r.time->text().toStdString() + "' for " + std::to_string(n) +
+                 " samples (" + lastEdit_ + ")");
+    }
+    if (w.busy || w.dragging)
+        Fail("the delay window stays busy or dragging (" + lastEdit_ + ")");
+}
+
+void LSoakRunner::DelayTyped(int channel)
+{
+    if (!OpenDelayWindow())
+        return;
+    LDelayWindow& w = *fmOutDelay;
+    const int row = channel - kInputCount;
+    const int unit = Uniform(script_, 0, 2);
+    QString text;
+    bool refused = false;
+    if (Uniform(script_, 0, 5) == 0) {
+        // Fails the fields' character check (none makes the conversion fail).
+        static const char* const kRefused[] = {"abc", "", "--5", "5.5.5", "10ms", ".", "-", "1 2"};
+        text = QString::fromLatin1(kRefused[Uniform(script_, 0, 7)]);
+        refused = true;
+    } else {
+        static const int kLimits[] = {700, 240, 800}; // a little beyond each unit's end
+        text = QString::number(Uniform(script_, -20000, kLimits[unit] * 1000) / 1000.0, 'f', Uniform(script_, 0, 3));
+        if (Uniform(script_, 0, 7) == 0)
+            text += QStringLiteral("dB");
+    }
+    LEdit* edit = unit == 0 ? w.RowAt(row).ms : unit == 1 ? w.RowAt(row).m : w.RowAt(row).ft;
+    static const char* const kUnits[] = {"ms", "m", "ft"};
+    lastEdit_ += std::string(" delay window output ") + std::to_string(row + 1) + " typed '" + text.toStdString() +
+                 "' " + kUnits[unit];
+    ++report_.delayTyped;
+    const int before = w_.unitControl->GetDelay(channel);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return, Uniform(script_, 0, 3) == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+    if (refused) {
+        ++report_.delayRefused;
+        if (w_.unitControl->GetDelay(channel) != before)
+            Fail("a refused delay text changed the model (" + lastEdit_ + ")");
+    }
+    CheckDelayWindow(channel);
+}
+
+void LSoakRunner::DelayDrag(int channel)
+{
+    if (!OpenDelayWindow())
+        return;
+    LDelayWindow& w = *fmOutDelay;
+    const int row = channel - kInputCount;
+    const LDelayWindow::Row& r = w.RowAt(row);
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(at), QPointF(r.line->mapToGlobal(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(r.line, &event);
+    };
+    const int y = r.line->height() / 2;
+    mouse(QEvent::MouseButtonPress, QPoint(r.icon->x() - 25 + Uniform(script_, -10, 10), y + Uniform(script_, -10, 10)),
+          Qt::LeftButton, Qt::LeftButton);
+    if (!w.dragging) {
+        Fail("a press on output " + std::to_string(row + 1) + "'s delay-line icon takes no hold");
+        return;
+    }
+    lastEdit_ += " delay-line drag of output " + std::to_string(row + 1);
+    ++report_.delayDrags;
+    const int moves = Uniform(script_, 2, 10);
+    for (int i = 0; i < moves; ++i) {
+        mouse(QEvent::MouseMove, QPoint(Uniform(script_, -20, r.line->width() + 20), y), Qt::NoButton, Qt::LeftButton);
+        ++report_.delayDragMoves;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    mouse(QEvent::MouseButtonRelease, QPoint(0, y), Qt::LeftButton, Qt::NoButton);
+    CheckDelayWindow(channel);
 }
 
 void LSoakRunner::StorePreset()

@@ -112,6 +112,11 @@ struct LSoakReport {
     int dynTyped = 0;    // values typed and entered (the refused ones among them)
     int dynRefused = 0;  // texts the field refused: its value shown again, nothing sent
     int dynSteps = 0;    // up-down clicks and keys on the threshold slider
+    // Edits made through the outputs' delay window.
+    int delayTyped = 0;     // values typed in ms, m or ft and entered (the refused ones among them)
+    int delayRefused = 0;   // texts the field refused
+    int delayDrags = 0;     // delay-line icons dragged
+    int delayDragMoves = 0; // mouse moves of those drags
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -148,6 +153,15 @@ private:
     void DynamicsTyped(int channel);
     void DynamicsStep(int channel);
     void CheckDynamicsWindow(LDynamicsWindow& window, int param);
+    // Edits through the outputs' delay window, opened and loaded from the
+    // model first (the script's own delay and link edits pass it by): a
+    // value typed in one of the three units or a refused text; a drag of a
+    // delay-line icon. Each ends with the rows of the edited output's link
+    // group holding the model's delay and showing it.
+    bool OpenDelayWindow();
+    void DelayTyped(int channel);
+    void DelayDrag(int channel);
+    void CheckDelayWindow(int channel);
     void StorePreset();
     void RecallPreset();
     void Upload();
