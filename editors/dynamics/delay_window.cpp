@@ -3,6 +3,7 @@
 #include "control.h"
 #include "convert.h"
 #include "edit.h"
+#include "editor_look.h"
 #include "editor_services.h"
 #include "label.h"
 #include "ranges.h"
@@ -35,12 +36,7 @@ constexpr int kColumnTop = 100;
 
 QString Fixed3(double v) { return QString::number(v + 0.0, 'f', 3); }
 
-void Whiten(QWidget* w, const QColor& colour = LTheme::kText)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    w->setPalette(p);
-}
+void Whiten(QWidget* w, const QColor& colour = LTheme::kText) { SetTextColour(w, colour); }
 
 } // namespace
 
@@ -97,14 +93,7 @@ LDelayWindow::LDelayWindow(TfmMainEditors& main, LDelayKind kind) : main_(main),
     setFixedSize(kind_.width, kind_.height + panelHeight + 12);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto* heading = new LLabel(kind_.heading, this);
-    heading->setObjectName(QStringLiteral("lbHeadProcessor"));
-    heading->setGeometry(28, 18, 300, 22);
-    QFont head = heading->font();
-    head.setBold(true);
-    head.setPointSizeF(head.pointSizeF() * 1.25);
-    heading->setFont(head);
-    Whiten(heading);
+    MakeEditorHeading(this, kind_.heading, QRect(28, 18, 300, 22));
 
     // The delay-line panel, under the columns.
     plFftDelay = new QFrame(this);
@@ -205,12 +194,7 @@ void LDelayWindow::BuildRow(int r)
 void LDelayWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient background(0, 0, 0, height());
-    background.setColorAt(0.0, LTheme::kPanel);
-    background.setColorAt(1.0, LTheme::kWindow);
-    p.fillRect(rect(), background);
-    p.setPen(QPen(LTheme::kAccent, 2));
-    p.drawLine(28, 44, 268, 44);
+    PaintEditorBackground(p, *this, QLine(28, 44, 268, 44));
 }
 
 // ---- Texts and numbers -----------------------------------------------------------------

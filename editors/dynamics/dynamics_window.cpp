@@ -2,6 +2,7 @@
 
 #include "dynamics_entry.h"
 #include "edit.h"
+#include "editor_look.h"
 #include "editor_services.h"
 #include "label.h"
 #include "level_bar.h"
@@ -21,12 +22,7 @@ const QColor kMeterCyan(33, 207, 217);
 const QColor kMeterUnlit(31, 37, 43);
 const QColor kLimitOrange(255, 128, 0);
 
-void Whiten(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, LTheme::kText);
-    w->setPalette(p);
-}
+void Whiten(QWidget* w) { SetTextColour(w, LTheme::kText); }
 
 QFrame* Panel(QWidget* parent, const QString& name, QRect at)
 {
@@ -62,14 +58,7 @@ LDynamicsWindow::LDynamicsWindow(TfmMainEditors& main, LDynamicsKind kind) : mai
 
 void LDynamicsWindow::Build()
 {
-    lbHeadProcessor = new LLabel(QStringLiteral("Digital audio processor"), this);
-    lbHeadProcessor->setObjectName(QStringLiteral("lbHeadProcessor"));
-    lbHeadProcessor->setGeometry(45, 18, 240, 22);
-    QFont head = lbHeadProcessor->font();
-    head.setBold(true);
-    head.setPointSizeF(head.pointSizeF() * 1.25);
-    lbHeadProcessor->setFont(head);
-    Whiten(lbHeadProcessor);
+    lbHeadProcessor = MakeEditorHeading(this, QStringLiteral("Digital audio processor"), QRect(45, 18, 240, 22));
 
     plot = new LXYPlot(this);
     plot->setObjectName(QStringLiteral("ip") + kind_.prefix);
@@ -161,12 +150,7 @@ void LDynamicsWindow::Build()
 void LDynamicsWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient background(0, 0, 0, height());
-    background.setColorAt(0.0, LTheme::kPanel);
-    background.setColorAt(1.0, LTheme::kWindow);
-    p.fillRect(rect(), background);
-    p.setPen(QPen(LTheme::kAccent, 2));
-    p.drawLine(45, 44, 285, 44);
+    PaintEditorBackground(p, *this, QLine(45, 44, 285, 44));
 }
 
 // ---- Look-ups -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "control.h"
 #include "conversions.h"
 #include "edit.h"
+#include "editor_look.h"
 #include "editor_services.h"
 #include "eq_graph_look.h"
 #include "eq_text_rules.h"
@@ -99,9 +100,7 @@ LLabel* LEqWindow::AddLabel(const QString& text, int x, int y, int w, int h, boo
     auto* label = new LLabel(text, this);
     label->setGeometry(x, y, w, h);
     label->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, LTheme::kText);
-    label->setPalette(p);
+    SetTextColour(label, LTheme::kText);
     return label;
 }
 
@@ -115,12 +114,7 @@ void LEqWindow::BuildControls()
     edFocus->setAlignment(Qt::AlignCenter);
     edFocus->OnKeyDown = [this](LEdit*, int& key, Qt::KeyboardModifiers) { edFocusKeyDown(key); };
 
-    lbHeadProcessor = AddLabel(QStringLiteral("Digital audio processor"), 60, 18, 220, 19, false);
-    lbHeadProcessor->setObjectName(QStringLiteral("lbHeadProcessor"));
-    QFont head = lbHeadProcessor->font();
-    head.setBold(true);
-    head.setPointSizeF(head.pointSizeF() * 1.25);
-    lbHeadProcessor->setFont(head);
+    lbHeadProcessor = MakeEditorHeading(this, QStringLiteral("Digital audio processor"), QRect(60, 18, 220, 19));
 
     BuildGraph();
 
@@ -360,12 +354,7 @@ void LEqWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient background(0, 0, 0, height());
-    background.setColorAt(0.0, LTheme::kPanel);
-    background.setColorAt(1.0, LTheme::kWindow);
-    p.fillRect(rect(), background);
-    p.setPen(QPen(LTheme::kAccent, 2));
-    p.drawLine(60, 42, 280, 42);
+    PaintEditorBackground(p, *this, QLine(60, 42, 280, 42));
     // Panels behind the band editor and the two crossover filters.
     p.setPen(QPen(LTheme::kBorder, 1));
     p.setBrush(LTheme::kFace);
