@@ -2,6 +2,7 @@
 
 #include "control.h"
 #include "convert.h"
+#include "dynamics_entry.h"
 #include "edit.h"
 #include "editor_look.h"
 #include "editor_services.h"
@@ -324,16 +325,11 @@ void LDelayWindow::FieldEntry(int row, Unit unit)
         return;
     LEdit* edit = Field(row, unit);
     LTrackBar* slider = rows_[std::size_t(row)].slider;
-    QString text = edit->text();
-    for (const char* suffix : {"dB", "DB", "db", "Db"})
-        if (text.contains(QLatin1String(suffix)))
-            text.chop(2);
-    const bool valid = !text.isEmpty() && text != u"-" && text != u"." &&
-                       std::all_of(text.begin(), text.end(),
-                                   [](QChar c) { return QStringLiteral("0123456789.-+").contains(c); }) &&
-                       text.count(u'.') <= 1 && text.count(u'-') <= 1;
+    const std::optional<QString> clean = dyn_entry::CleanSignedNumber(edit->text());
+    const bool valid = clean.has_value();
     int samples = 0;
     if (valid) {
+        QString text = *clean;
         // A text of the right characters that is no number ("5-", "1+2")
         // throws here: the handler ends, the field keeps its text.
         double value = LStrToFloat(text);

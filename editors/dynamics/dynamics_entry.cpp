@@ -42,13 +42,22 @@ Outcome TimeEntry(const QString& typed, int min, int max, int position, int offs
     return {true, value};
 }
 
-Outcome ThresholdEntry(const QString& typed, int position)
+std::optional<QString> CleanSignedNumber(const QString& typed)
 {
     QString text = DropUnits(typed, {"dB", "DB", "db", "Db"});
     if (text.isEmpty() || text == u"-" || text == u".")
-        return {};
+        return std::nullopt;
     if (!OnlyOf(text, QStringLiteral("0123456789.-+")) || text.count(u'.') > 1 || text.count(u'-') > 1)
+        return std::nullopt;
+    return text;
+}
+
+Outcome ThresholdEntry(const QString& typed, int position)
+{
+    const std::optional<QString> clean = CleanSignedNumber(typed);
+    if (!clean)
         return {};
+    QString text = *clean;
     const qsizetype point = text.indexOf(u'.');
     if (point >= 0) {
         if (point + 1 >= text.size())

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace dyn_entry {
 
 struct Outcome {
@@ -19,6 +21,12 @@ struct Outcome {
 // digits and "." only, a whole number shown as position + offset, limited
 // to the slider's range; a value equal to the position is no change.
 Outcome TimeEntry(const QString& text, int min, int max, int position, int offset);
+
+// A typed signed number as the threshold and delay fields take it: "dB"
+// units dropped from the end, then not empty, "-" or ".", only
+// "0123456789.-+", at most one "." and one "-". The cleaned text, or none
+// when refused.
+std::optional<QString> CleanSignedNumber(const QString& typed);
 
 // A threshold field: "dB" units dropped, digits, "." and the signs, one
 // decimal rounded toward zero onto the half-dB step, limited to -90..+20 dB;
