@@ -23,6 +23,7 @@
 #include "convert.h"
 #include "delay_window.h"
 #include "edit.h"
+#include "fuzz_entry.h"
 #include "fuzz_window.h"
 #include "label.h"
 #include "track_bar.h"
@@ -43,11 +44,7 @@ using Unit = LDelayWindow::Unit;
 
 std::array<LDelayWindow*, 2> g_windows{}; // outputs', inputs'
 
-struct Shown {
-    int errors = 0;
-    std::vector<std::string> messages;
-};
-Shown g_shown;
+fuzz::ShownErrors g_shown;
 
 LEdit* FieldOf(const LDelayWindow& w, int row, Unit unit)
 {
@@ -109,19 +106,7 @@ void CheckMessage(const std::string& message, const QString& fieldText)
     FUZZ_CHECK(fieldText.toStdString().find(body.substr(1, body.size() - 2)) != std::string::npos);
 }
 
-void PressEnter(LEdit* edit)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &release);
-}
 
-void FocusTo(QWidget* control)
-{
-    control->setFocus(Qt::TabFocusReason);
-    FUZZ_CHECK(QApplication::focusWidget() == control);
-}
 
 // Where the focus goes when a field is left: the row's slider.
 QWidget* Elsewhere(const LDelayWindow& w, int row) { return w.RowAt(row).slider; }
@@ -132,20 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::CreateWindow();
     // The exception dialog: only a failing number conversion may get there.
-    LApplication::Instance()->SetExceptionPresenter([](const QString&, const QString& message) {
-        if (const std::exception_ptr error = std::current_exception()) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const LConvertError&) {
-                ++g_shown.errors;
-                g_shown.messages.push_back(message.toStdString());
-                return;
-            } catch (...) {
-            }
-        }
-        std::fprintf(stderr, "exception dialog (no conversion error): %s\n", qPrintable(message));
-        std::abort();
-    });
+    fuzz::ShowOnlyConversionErrors(g_shown);
     // Each lives as long as the process.
     g_windows[0] = new LDelayWindow(fuzz::Window(), LDelayWindow::OutputKind());
     g_windows[1] = new LDelayWindow(fuzz::Window(), LDelayWindow::InputKind());
@@ -169,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         w.show();
     QApplication::setActiveWindow(&w);
     g_shown = {};
-    FocusTo(Elsewhere(w, 0));
+    fuzz::FocusTo(Elsewhere(w, 0));
     main.sent.clear();
     CheckWindow(w, m);
 
@@ -187,14 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<int> before;
         for (int r = 0; r < rows; ++r)
             before.push_back(m.GetDelay(ChannelOf(w, r)));
-        FocusTo(edit);
+        fuzz::FocusTo(edit);
         edit->setText(text);
         const QString typed = edit->text();
         const bool leave = (flags & 64) != 0;
         if ((flags & 32) || !leave)
-            PressEnter(edit);
+            fuzz::PressEnter(edit);
         if (leave)
-            FocusTo(Elsewhere(w, row));
+            fuzz::FocusTo(Elsewhere(w, row));
 
         if (g_shown.errors > 0) {
             FUZZ_CHECK(edit->text() == typed);
@@ -213,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         main.sent.clear();
     }
-    FocusTo(Elsewhere(w, 0));
+    fuzz::FocusTo(Elsewhere(w, 0));
     FUZZ_CHECK(g_shown.errors == 0);
     CheckWindow(w, m);
     return 0;

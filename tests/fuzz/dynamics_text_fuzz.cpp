@@ -27,6 +27,7 @@
 #include "dynamics_window.h"
 #include "dynamics_windows.h"
 #include "edit.h"
+#include "fuzz_entry.h"
 #include "fuzz_window.h"
 #include "track_bar.h"
 #include "unit_control.h"
@@ -48,11 +49,7 @@ using Field = LDynamicsParam::Field;
 std::array<LDynamicsWindow*, kChannelCount> g_windows{}; // by channel: gates A..D, compressors 1..8
 
 // What the exception dialog was handed since the last look.
-struct Shown {
-    int errors = 0;
-    std::vector<std::string> messages;
-};
-Shown g_shown;
+fuzz::ShownErrors g_shown;
 
 int Word(const LBytes& d, std::size_t at) { return d[at] | d[at + 1] << 8; }
 
@@ -172,13 +169,6 @@ void CheckMessage(const std::string& message, const QString& fieldText)
     FUZZ_CHECK(fieldText.toStdString().find(quoted) != std::string::npos);
 }
 
-void PressEnter(LEdit* edit)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &release);
-}
 
 void ClickArrow(LUpDown* upDown, bool down)
 {
@@ -198,12 +188,6 @@ void KeyOn(QWidget* control, Qt::Key key)
     QCoreApplication::sendEvent(control, &release);
 }
 
-// The focus to a control of the window, as a click or Tab moves it.
-void FocusTo(QWidget* control)
-{
-    control->setFocus(Qt::TabFocusReason);
-    FUZZ_CHECK(QApplication::focusWidget() == control);
-}
 
 // Where the focus goes when a field is left: the threshold slider.
 QWidget* Elsewhere(LDynamicsWindow& w) { return w.Slider(0); }
@@ -215,22 +199,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::CreateWindow();
     // The exception dialog: what an entry's event guard caught. Only a
     // failing number conversion may get there.
-    LApplication::Instance()->SetExceptionPresenter([](const QString&, const QString& message) {
-        // Called inside the guard's catch: the exception it caught is the
-        // one being handled.
-        if (const std::exception_ptr error = std::current_exception()) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const LConvertError&) {
-                ++g_shown.errors;
-                g_shown.messages.push_back(message.toStdString());
-                return;
-            } catch (...) {
-            }
-        }
-        std::fprintf(stderr, "exception dialog (no conversion error): %s\n", qPrintable(message));
-        std::abort();
-    });
+    fuzz::ShowOnlyConversionErrors(g_shown);
     for (int c = 0; c < kChannelCount; ++c) {
         LDynamicsWindow* w = c < kInputCount ? static_cast<LDynamicsWindow*>(new LGateWindow(fuzz::Window(), c))
                                              : new LCompWindow(fuzz::Window(), c - kInputCount + 1);
@@ -259,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         w.show();
     QApplication::setActiveWindow(&w);
     g_shown = {};
-    FocusTo(Elsewhere(w));
+    fuzz::FocusTo(Elsewhere(w));
     main.sent.clear();
     CheckModelRanges(m);
     CheckWindow(w, m);
@@ -286,14 +255,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         const std::vector<int> before = ModelPositions(w, m);
-        FocusTo(edit);
+        fuzz::FocusTo(edit);
         edit->setText(text);
         const QString typed = edit->text();
         const bool leave = (flags & 16) != 0;
         if ((flags & 8) || !leave)
-            PressEnter(edit);
+            fuzz::PressEnter(edit);
         if (leave)
-            FocusTo(Elsewhere(w));
+            fuzz::FocusTo(Elsewhere(w));
 
         CheckModelRanges(m);
         if (g_shown.errors > 0) {
@@ -314,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         main.sent.clear();
     }
-    FocusTo(Elsewhere(w));
+    fuzz::FocusTo(Elsewhere(w));
     FUZZ_CHECK(g_shown.errors == 0);
     CheckFrames(main.sent, m, w);
     CheckWindow(w, m);

@@ -21,6 +21,7 @@
 #include "eq_text_rules.h"
 #include "eq_window.h"
 #include "eq_windows.h"
+#include "fuzz_entry.h"
 #include "fuzz_window.h"
 #include "unit_control.h"
 
@@ -126,20 +127,7 @@ void CheckFields(LEqWindow& w, const LUnitControl& m)
     FUZZ_CHECK(low && *low == xo.lowPassFreq);
 }
 
-void PressEnter(LEdit* edit)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &release);
-}
 
-// The focus to a control of the window, as a click or Tab moves it.
-void FocusTo(QWidget* control)
-{
-    control->setFocus(Qt::TabFocusReason);
-    FUZZ_CHECK(QApplication::focusWidget() == control);
-}
 
 } // namespace
 
@@ -170,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!w.isVisible())
         w.show();
     QApplication::setActiveWindow(&w);
-    FocusTo(w.edFocus);
+    fuzz::FocusTo(w.edFocus);
     main.sent.clear();
     CheckFields(w, m);
 
@@ -188,13 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             w.cbPeqBand->SetItemIndex(band);
             w.cbPeqBand->OnChange(w.cbPeqBand);
         }
-        FocusTo(edit); // a field left before takes its own text again
+        fuzz::FocusTo(edit); // a field left before takes its own text again
         edit->setText(text);
         const bool leave = (flags & 16) != 0;
         if ((flags & 8) || !leave)
-            PressEnter(edit);
+            fuzz::PressEnter(edit);
         if (leave)
-            FocusTo(w.edFocus);
+            fuzz::FocusTo(w.edFocus);
 
         CheckFrames(main.sent, m, w.channel);
         main.sent.clear();
@@ -202,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckFields(w, m);
     }
     // Leaving the last field takes it, whatever was typed.
-    FocusTo(w.edFocus);
+    fuzz::FocusTo(w.edFocus);
     CheckFrames(main.sent, m, w.channel);
     CheckModelRanges(m);
     CheckFields(w, m);
