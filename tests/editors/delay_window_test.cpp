@@ -109,18 +109,7 @@ protected:
         Forget();
     }
 
-    void ShowActive(LDelayWindow& w)
-    {
-        w.Show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
 
-    static void Focus(QWidget* widget)
-    {
-        widget->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
-    }
 
     static LEdit* FieldOf(const LDelayWindow& w, int row, Unit unit)
     {

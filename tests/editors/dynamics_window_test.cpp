@@ -180,18 +180,7 @@ protected:
             c->needsRefresh = 0;
     }
 
-    void ShowActive(LDynamicsWindow& w)
-    {
-        w.Show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
 
-    static void Focus(QWidget* widget)
-    {
-        widget->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
-    }
 
     // What was handed over but the level polls and keep-alives.
     std::vector<Frame> Edits() const { return EditsHanded(); }

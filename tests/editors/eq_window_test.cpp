@@ -167,17 +167,7 @@ protected:
         return w;
     }
 
-    void ShowActive(LEqWindow& w)
-    {
-        w.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
 
-    void Focus(QWidget* widget)
-    {
-        widget->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
-    }
 
     // Loads the window from the model once what the model sent has arrived,
     // and forgets what was sent so far.

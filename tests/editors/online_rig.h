@@ -7,6 +7,8 @@
 #include "app_test_util.h"
 #include "recording_main.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -83,6 +85,21 @@ public:
         fmMain = nullptr;
         server.Stop();
         LWindowLists::Get().Clear();
+    }
+
+    // A window shown and made the active one, as a click on it does.
+    static void ShowActive(LForm& w)
+    {
+        w.Show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    // The focus to a control, as Tab moves it.
+    static void Focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(PumpUntil([widget] { return widget->hasFocus(); }));
     }
 
     bool Idle() const { return !main->netProc->IsBusy() && main->netProc->QueuedFrames() == 0; }
