@@ -1290,6 +1290,37 @@ TEST_P(EqWindowTest, MovesAfterALinkLostMidDragSendNothing)
     EXPECT_TRUE(ImagesMatch()) << FirstDifference();
 }
 
+// A quick second click on a marker (the press of a double click) picks it
+// like any press: a drag from it moves the band, and its last position
+// reaches the processor.
+TEST_P(EqWindowTest, TheSecondPressOfADoubleClickStartsADrag)
+{
+    ShowActive(*window);
+    PutBand(2, Band(118, 120, 25, 0));
+    Reload(*window);
+    const QPoint at = MarkerPixel(2);
+    QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, at);
+    ASSERT_EQ(window->dragPoint, -1);
+    Pick(window->cbPeqBand, 0);
+    QTest::mouseDClick(window->fftDraw, Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->dragPoint, 2);
+    EXPECT_EQ(window->cbPeqBand->ItemIndex(), 2);
+    const std::vector<Point> path = {{125, 2.0}, {133, 4.0}, {140, 5.5}};
+    DragAlong(path);
+    EXPECT_EQ(window->dragPoint, -1);
+    const std::vector<Frame> handed = EditsHanded();
+    ASSERT_EQ(handed.size(), path.size());
+    const LPeqBand end = model->GetPeqBand(ch, 2);
+    EXPECT_NEAR(int(end.freqIndex), 140, 1);
+    EXPECT_NEAR(int(end.gainCode), 175, 2);
+    EXPECT_EQ(handed.back(), PeqFrame(ch, 2, end, false));
+    Settle();
+    const std::vector<Frame> arrived = Arrived(code::CM_MCS_PEQ);
+    ASSERT_FALSE(arrived.empty());
+    EXPECT_EQ(arrived.back(), handed.back());
+}
+
 // ---- Link groups --------------------------------------------------------------------------
 
 // Three neighbours linked (outputs 2..4 around output 3, inputs A..C around
