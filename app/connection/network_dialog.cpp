@@ -164,6 +164,7 @@ void TfmNetwork::ShowTry()
 void TfmNetwork::StartSearch()
 {
     extraCandidate = 0;
+    searching_ = true;
     SetButtonsEnabled(false);
     ScanCandidates();
 }
@@ -233,6 +234,7 @@ void TfmNetwork::tmWatchDogTimer(LTimer*) { tmConnect->Start(); }
 void TfmNetwork::tmConnectTimer(LTimer*)
 {
     if (deviceFound == 1) {
+        searching_ = false;
         Close(); // found: the search is over (a late step closes a closed dialog)
         return;
     }
@@ -240,6 +242,7 @@ void TfmNetwork::tmConnectTimer(LTimer*)
 
     const int count = CandidateCount();
     if (tryIndex >= count) {
+        searching_ = false;
         SetButtonsEnabled(true);
         pbScan->setValue(pbScan->maximum());
         lblScan->setText(Text("SID_NO_DEVICE"));
@@ -260,7 +263,10 @@ void TfmNetwork::tmConnectTimer(LTimer*)
 
 void TfmNetwork::tmLinkBrokenTimer(LTimer*)
 {
-    SetButtonsEnabled(true);
+    // During a search the running watchdog goes on with it, and the buttons
+    // come back at its end.
+    if (!searching_)
+        SetButtonsEnabled(true);
     lblScan->setText(Text("SID_LINK_BROKEN"));
     lblDeviceID->clear();
 }

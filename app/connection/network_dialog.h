@@ -98,4 +98,8 @@ private:
 
     TfmMainConnection& main_;
     Timing timing_;
+    // From StartSearch to the search's end (its last try failed, or a
+    // processor identified itself): the buttons stay disabled whatever
+    // step runs meanwhile.
+    bool searching_ = false;
 };

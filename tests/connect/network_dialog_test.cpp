@@ -11,12 +11,16 @@
 #include "timer.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -68,6 +72,22 @@ struct Seen {
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
 
 bool SearchOver(const TfmNetwork& d) { return d.btnOK->isEnabled(); }
+
+// Hands every event of the objects it watches to a function.
+class EventRecorder : public QObject {
+public:
+    explicit EventRecorder(std::function<void(QObject*, QEvent*)> record) : record_(std::move(record)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        record_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> record_;
+};
 
 } // namespace
 
@@ -280,10 +300,10 @@ TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoes
     rig.dialog.SetTiming(timing);
     rig.dialog.Show();
     rig.dialog.StartSearch();
-    ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
-    EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("Link Broken"));
+    ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken"); }));
     EXPECT_EQ(rig.dialog.lblDeviceID->text(), QString());
-    EXPECT_TRUE(rig.dialog.btnId->isEnabled() && rig.dialog.btnExit->isEnabled());
+    // The search goes on, so its buttons stay off.
+    EXPECT_FALSE(rig.dialog.btnOK->isEnabled() || rig.dialog.btnId->isEnabled() || rig.dialog.btnExit->isEnabled());
     EXPECT_FALSE(rig.dialog.IsDeviceFound());
     EXPECT_TRUE(rig.main.calls.contains(QStringLiteral("progress close")));
     EXPECT_EQ(rig.main.Tries(), QStringList{"com /dev/ttyS1"});
@@ -292,6 +312,77 @@ TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoes
     ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
     EXPECT_EQ(rig.main.Tries(), (QStringList{"com /dev/ttyS1", "com /dev/ttyS2"}));
     EXPECT_TRUE(rig.dialog.IsDeviceFound());
+}
+
+TEST(ConnectDialog, TheButtonsStayOffFromTheSearchsStartToItsEnd)
+{
+    // Each case has the link-broken step fire while a search runs; the try
+    // that lasts (silent, until its watchdog) keeps the search going well
+    // after it.
+    struct Case {
+        const char* name;
+        quint32 address;
+        const char* ports;
+        std::map<QString, Outcome> outcomes;
+        bool lostBeforeTheSearch; // the step of a link lost just before
+        QString lostDuringTry;    // a link that ends while this try runs
+        int candidates;
+    };
+    const std::vector<Case> cases = {
+        {"a link lost just before the search", 0x0100007F, "", {}, true, QString(), 1},
+        {"a port that cannot be opened", 0, "/dev/ttyS1:/dev/ttyS2",
+         {{"/dev/ttyS1", Outcome::OpenFail}, {"/dev/ttyS2", Outcome::Fail}}, false, QString(), 2},
+        {"the link of the network try ends", 0x0100007F, "/dev/ttyS1", {{"/dev/ttyS1", Outcome::Fail}}, false,
+         QStringLiteral("net"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv ports(kSerialPortsVariable, QByteArray(c.ports));
+        Rig rig;
+        TfmNetwork::Timing timing = FastTiming();
+        timing.netWatchDogMs = 1500; // the link-broken step comes long before, also on a busy machine
+        timing.comWatchDogMs = 1500;
+        rig.dialog.SetTiming(timing);
+        rig.main.deviceAddress = c.address;
+        rig.main.outcomes = c.outcomes;
+        rig.main.onConnect = [&](const QString& call) {
+            if (call == c.lostDuringTry)
+                QTimer::singleShot(0, &rig.dialog, [&] { rig.dialog.LinkLost(); });
+        };
+        // Every button that comes on, with the number of tries dropped by then.
+        std::vector<std::pair<std::string, qsizetype>> enabled;
+        EventRecorder recorder([&](QObject* watched, QEvent* event) {
+            auto* button = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::EnabledChange && button->isEnabled())
+                enabled.emplace_back(button->objectName().toStdString(), rig.main.calls.count(QStringLiteral("disconnect")));
+        });
+        for (QWidget* button : {rig.dialog.btnOK, rig.dialog.btnId, rig.dialog.btnExit})
+            button->installEventFilter(&recorder);
+
+        rig.dialog.Show();
+        if (c.lostBeforeTheSearch)
+            rig.dialog.LinkLost();
+        rig.dialog.StartSearch();
+        ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken"); }));
+        EXPECT_FALSE(rig.dialog.btnOK->isEnabled() || rig.dialog.btnId->isEnabled() || rig.dialog.btnExit->isEnabled());
+        EXPECT_TRUE(rig.dialog.tmWatchDog->Enabled()); // the search is still on
+
+        ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("No Device found."); }));
+        EXPECT_EQ(rig.main.Tries().size(), c.candidates);
+        // The buttons came on once each, and only when the last try was dropped.
+        const std::vector<std::pair<std::string, qsizetype>> atTheEnd = {
+            {"btnOK", c.candidates}, {"btnId", c.candidates}, {"btnExit", c.candidates}};
+        EXPECT_EQ(enabled, atTheEnd);
+
+        // And then they work: a new search starts.
+        rig.main.calls.clear();
+        rig.dialog.btnOK->click();
+        EXPECT_EQ(rig.main.calls.mid(0, 2), (QStringList{"hid look", "hid reopen"}));
+        EXPECT_FALSE(rig.dialog.btnOK->isEnabled());
+        ASSERT_TRUE(WaitFor([&] { return !rig.main.Tries().isEmpty(); }));
+        for (QWidget* button : {rig.dialog.btnOK, rig.dialog.btnId, rig.dialog.btnExit})
+            button->removeEventFilter(&recorder);
+    }
 }
 
 TEST(ConnectDialog, LinkLostClearsTheFoundFlagAndClosesTheProgressWindow)
