@@ -362,12 +362,15 @@ TYPED_TEST(DeliveredLinkTest, DestroyedFromANestedLoopInsideTheHandler)
         QTimer::singleShot(80, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    this->link->SetTimeout(10);
+    // The first reply comes 5 ms after its frame: the timeout leaves a busy
+    // machine room for it, and the pump afterwards outlasts two timeouts, so
+    // a worker left running by the destruction would be heard.
+    this->link->SetTimeout(300);
     this->link->SetRetries(0);
     this->link->Send(Gain(4, 1), true);
     this->link->Send(Gain(5, 1), true);
     ASSERT_TRUE(PumpUntil([&] { return nested && !this->link; }, 2000));
-    PumpFor(150);
+    PumpFor(700);
     EXPECT_EQ(this->owner.FrameCount(), 1u);
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
