@@ -10,6 +10,7 @@
 #include "bitmap_button.h"
 #include "channel_name_dialogs.h"
 #include "label.h"
+#include "ranges.h"
 #include "strip_gain.h"
 #include "strip_widgets.h"
 #include "text8.h"
@@ -240,7 +241,8 @@ void TfmMain::BuildBlockDiagram(QWidget* body)
             left += kOutputBlockPitch;
         }
         row.blocks.emplace_back(nameLabel(c, QRect(kOutputNameLeft, top, kNameWidth, kOutputRowHeight)));
-        row.IsLive = [this, c] { return unitControl && unitControl->GetMatrixMask(c) != 0; };
+        // Bits of the routing past the inputs route nothing.
+        row.IsLive = [this, c] { return unitControl && (unitControl->GetMatrixMask(c) & kInputBits) != 0; };
         canvas->AddRow(std::move(row));
     }
 

@@ -15,12 +15,6 @@ public:
         if (value < lo || value > hi)
             Fault(offset, value, field);
     }
-    // The value may hold only bits of `bits`.
-    void Bits(std::size_t offset, unsigned value, unsigned bits, const std::string& field)
-    {
-        if ((value & ~bits) != 0)
-            Fault(offset, value, field);
-    }
 
     const std::optional<LRangeFault>& Result() const { return fault_; }
 
@@ -70,17 +64,17 @@ void Crossover(LRangeScan& scan, const std::string& ch, std::size_t at, const Re
 }
 
 template <typename Record>
-void Strip(LRangeScan& scan, const std::string& ch, std::size_t at, const Record& r, unsigned maxDelay,
-           unsigned sideBits)
+void Strip(LRangeScan& scan, const std::string& ch, std::size_t at, const Record& r, unsigned maxDelay)
 {
     scan.Range(at + offsetof(Record, gain), r.gain, 0, kMaxGainWord, ch + " gain");
-    scan.Range(at + offsetof(Record, polarity), r.polarity, 0, 1, ch + " polarity");
     scan.Range(at + offsetof(Record, delay), r.delay, 0, maxDelay, ch + " delay");
-    scan.Bits(at + offsetof(Record, linkMask), r.linkMask, sideBits, ch + " link mask");
 }
 
 } // namespace
 
+// Not looked at, as any value is one: names; a polarity (0 normal, any
+// other value inverted); the link, routing, mute and band-bypass words, whose
+// bits that name no channel, input or band are carried and ignored.
 std::optional<LRangeFault> FindOutOfRange(const LParamImage& image, std::size_t present)
 {
     LRangeScan scan(present);
@@ -97,13 +91,12 @@ std::optional<LRangeFault> FindOutOfRange(const LParamImage& image, std::size_t 
                    ch + " gate threshold");
         Bands(scan, ch, at + offsetof(LInputParams, peq), in.peq.data(), kInputBands);
         Crossover(scan, ch, at, in);
-        Strip(scan, ch, at, in, kMaxInputDelay, kInputBits);
+        Strip(scan, ch, at, in, kMaxInputDelay);
     }
     for (int c = kInputCount; c < kChannelCount; ++c) {
         const LOutputParams& out = image.outputs[std::size_t(c - kInputCount)];
         const std::size_t at = RecordAt(c);
         const std::string ch = ChannelText(c);
-        scan.Bits(at + offsetof(LOutputParams, matrixMask), out.matrixMask, kInputBits, ch + " routing");
         Crossover(scan, ch, at, out);
         Bands(scan, ch, at + offsetof(LOutputParams, peq), out.peq.data(), kOutputBands);
         const std::size_t comp = at + offsetof(LOutputParams, comp);
@@ -114,12 +107,7 @@ std::optional<LRangeFault> FindOutOfRange(const LParamImage& image, std::size_t 
                    ch + " compressor release");
         scan.Range(comp + offsetof(LCompParams, threshold), out.comp.threshold, 0, kMaxCompThreshold,
                    ch + " compressor threshold");
-        Strip(scan, ch, at, out, kMaxOutputDelay, kOutputBits);
+        Strip(scan, ch, at, out, kMaxOutputDelay);
     }
-    scan.Bits(offsetof(LParamImage, inputMute), image.inputMute, kInputBits, "input mutes");
-    scan.Bits(offsetof(LParamImage, outputMute), image.outputMute, kOutputBits, "output mutes");
-    for (int c = 0; c < kChannelCount; ++c)
-        scan.Bits(offsetof(LParamImage, bandBypass) + 2 * std::size_t(c), image.bandBypass[std::size_t(c)],
-                  c < kInputCount ? kInputBandBits : kOutputBandBits, ChannelText(c) + " band bypass");
     return scan.Result();
 }

@@ -1,6 +1,8 @@
 // The range of every value of an image that the processor takes from a
 // settings file: image bytes 2..875, the bytes a current-settings file holds
-// and a download sends (names excepted: any bytes are a name).
+// and a download sends. A range is what the value may mean, no narrower:
+// names, polarities and the link, routing, mute and band-bypass words take
+// any value.
 #pragma once
 
 #include "image.h"

@@ -30,13 +30,11 @@ inline constexpr int kMaxHold = 998;
 inline constexpr int kMaxGateThreshold = 180;
 inline constexpr int kMaxCompThreshold = 220;
 inline constexpr int kMaxKnee = 12;
-// Bits a per-side word may hold: one per input (link masks, mutes and the
-// routing of an output, whose bits are inputs) or per output; one per PEQ
-// band in a band-bypass word.
+// The bits of a per-side word that name a channel: one per input (link
+// masks, mutes and the routing of an output, whose bits are inputs) or per
+// output. The words may hold other bits too; they name nothing.
 inline constexpr unsigned kInputBits = 0x000F;
 inline constexpr unsigned kOutputBits = 0x00FF;
-inline constexpr unsigned kInputBandBits = 0x001F;
-inline constexpr unsigned kOutputBandBits = 0x007F;
 
 constexpr bool InRange(int v, int hi) { return v >= 0 && v <= hi; }
 constexpr int ClampTo(int v, int hi) { return std::clamp(v, 0, hi); }

@@ -633,14 +633,15 @@ TEST_F(MainWindowTest, FilesWithAValueOutOfRangeAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(ImageToBytes(window->unitControl->Image()), modelBefore);
     EXPECT_FALSE(window->sendingFile);
 
-    // A device settings file whose stored preset 4 routes a fifth input.
+    // A device settings file whose stored preset 4 holds a PEQ type past
+    // the last (6, allpass 2).
     LUnitControl uploaded(nullptr);
     std::vector<std::uint8_t> flags(30, 0);
     flags[3] = 0xFF;
     ASSERT_TRUE(uploaded.SetPresetValidFlags(flags));
     LParamImage preset = LUnitControl(nullptr).Image();
     preset.storedFlag = 0xFF;
-    preset.outputs[0].matrixMask = 0x10;
+    preset.outputs[0].peq[3].type = 7;
     const LImageBytes presetBytes = ImageToBytes(preset);
     for (int b = 0; b < 18; ++b) {
         LBytes block{std::uint8_t(b)};
@@ -659,9 +660,60 @@ TEST_F(MainWindowTest, FilesWithAValueOutOfRangeAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(server.Processor().Image(), processorBefore);
 }
 
+// A processor may hold a polarity of 5 and link, routing, mute and
+// band-bypass words with bits that name no channel or band. Its current
+// settings saved into a current-settings file open again; its presets
+// uploaded into a device settings file download back, byte for byte.
+TEST_F(MainWindowTest, SettingsAProcessorHandsOverSaveIntoFilesThatOpenAgain)
+{
+    LParamImage theirs = LUnitControl(nullptr).Image();
+    theirs.inputs[0].polarity = 5;
+    theirs.outputs[2].polarity = 0x0100;
+    theirs.inputs[1].linkMask = 0x0102; // its own bit and bit 8
+    theirs.outputs[0].linkMask = 0x0101;
+    theirs.outputs[1].matrixMask = 0x0102;
+    theirs.inputMute = 0x0011; // input A and a bit past input D
+    theirs.outputMute = 0x0100;
+    theirs.bandBypass[3] = 0x0021;
+    theirs.bandBypass[11] = 0x8001;
+    const LImageBytes current = ImageToBytes(theirs);
+    sim::LSimImage image;
+    std::copy(current.begin(), current.end(), image.begin());
+    server.Processor().SetImage(image);
+    image[0] = 0xFF;
+    server.Processor().SetPreset(3, image);
+    ConnectOnline(*window, server);
+    ASSERT_EQ(ImageToBytes(window->unitControl->Image()), current);
+    EXPECT_TRUE(window->unitControl->GetPolarity(0));
+
+    QTemporaryDir dir;
+    const QString prs = dir.filePath(QStringLiteral("handed"));
+    ASSERT_TRUE(window->SavePresetFileAs(prs));
+    server.Processor().ClearReceived();
+    ASSERT_TRUE(window->OpenPresetFile(prs + QStringLiteral(".prs")));
+    ASSERT_TRUE(PumpUntil([&] { return Received(code::CM_MCS_SYNC) >= 2; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }, 10000));
+    EXPECT_EQ(ImageToBytes(window->unitControl->Image()), current);
+    // A polarity travels as inverted or not.
+    EXPECT_EQ(server.Processor().Image()[16 + 54], 1);
+    EXPECT_EQ(server.Processor().Image()[256 + 2 * 74 + 68], 1);
+
+    QSignalSpy finished(window.get(), &TfmMain::UploadFinished);
+    window->UploadClick();
+    ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
+    const QString unt = dir.filePath(QStringLiteral("whole"));
+    ASSERT_TRUE(window->SaveDeviceFileAs(unt));
+    server.Processor().SetPreset(3, sim::LSimImage{});
+    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
+    server.Processor().ClearReceived();
+    ASSERT_TRUE(window->DownloadDevice(unt + QStringLiteral(".unt")));
+    ASSERT_TRUE(PumpUntil([&] { return Received(code::CM_MCS_MCU_RESET) == 1; }));
+    EXPECT_EQ(server.Processor().Preset(3), image);
+}
+
 // Files of any settings in range opened online, on a processor whose link
-// groups are not the file's: the processor ends with the model's image,
-// In A's mute sent again after the load included.
+// groups are not the file's: the processor ends with the model's image as it
+// travels (AsSentTo), In A's mute sent again after the load included.
 TEST_F(MainWindowTest, AnyFileInRangeOpenedOnlineLeavesModelAndProcessorAlike)
 {
     std::mt19937 rng(20261213);
@@ -693,6 +745,7 @@ TEST_F(MainWindowTest, AnyFileInRangeOpenedOnlineLeavesModelAndProcessorAlike)
             f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         }
         server.Processor().ClearReceived();
+        const sim::LSimImage processorBefore = server.Processor().Image();
         ASSERT_TRUE(window->OpenPresetFile(path));
         ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_SYNC) >= 2; }, 20000));
         // In A's mute goes out once more 10 ms after the load.
@@ -701,9 +754,11 @@ TEST_F(MainWindowTest, AnyFileInRangeOpenedOnlineLeavesModelAndProcessorAlike)
         EXPECT_FALSE(window->sendingFile);
 
         const sim::LSimImage theirs = server.Processor().Image();
-        const LImageBytes ours = ImageToBytes(window->unitControl->Image());
+        LImageBytes before;
+        std::copy(processorBefore.begin(), processorBefore.end(), before.begin());
+        const LImageBytes kept = files_test::AsSentTo(before, ImageToBytes(window->unitControl->Image()));
         for (std::size_t i = 2; i < 886; ++i)
-            ASSERT_EQ(theirs[i], ours[i]) << "image byte " << i;
+            ASSERT_EQ(theirs[i], kept[i]) << "image byte " << i;
         EXPECT_EQ(window->unitControl->Image().outputMute, file.outputMute);
     }
 }

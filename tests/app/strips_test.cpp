@@ -347,6 +347,60 @@ TEST_F(StripsTest, TheRefreshShowsTheModelAndSendsNothing)
     EXPECT_FALSE(lamp->isHidden());
 }
 
+// Values a processor may hand over show as what they mean: polarity 5 is
+// inverted (and a click sets it normal), bits of a mute or routing word
+// that name no input mute nothing and route nothing, so an output whose
+// routing holds only such bits shows no signal on its line.
+TEST_F(StripsTest, AProcessorsPolarityAndBitsThatNameNothingShowAsTheyMean)
+{
+    LParamImage image = model->Image();
+    image.inputs[1].polarity = 5;
+    image.outputs[1].polarity = 0x0100;
+    image.inputMute = 0xFFF0;
+    image.outputs[1].matrixMask = 0xFF00; // Out2: nothing
+    image.outputs[2].matrixMask = 0xFFF1; // Out3: In A
+    image.outputs[6].matrixMask = 0;      // Out7: nothing
+    const LImageBytes bytes = ImageToBytes(image);
+    for (int b = 0; b < 18; ++b) {
+        std::vector<std::uint8_t> block{std::uint8_t(b)};
+        block.insert(block.end(), bytes.begin() + 50 * b, bytes.begin() + std::min(50 * b + 50, 886));
+        ASSERT_TRUE(model->ReceiveCurrentBlock(block));
+    }
+    LWindowLists::Get().RefreshAllWindows();
+    window->sent.clear();
+
+    for (int c = 0; c < 12; ++c) {
+        EXPECT_EQ(Phase(c)->Down(), c == 1 || c == 5) << c;
+        EXPECT_EQ(PhaseLabel(c)->text(), window->LookupText(c == 1 || c == 5 ? QStringLiteral("SID_PHASE_ON")
+                                                                            : QStringLiteral("SID_PHASE_OFF")))
+            << c;
+        if (c < 4) {
+            EXPECT_FALSE(Mute(c)->Down()) << c;
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        const QString in = QStringLiteral("rzbMatrixSelIn") + QChar(u'A' + j);
+        EXPECT_FALSE(Control<LBitmapButton>(in + QStringLiteral("Out2"))->Down()) << j;
+        EXPECT_EQ(Control<LBitmapButton>(in + QStringLiteral("Out3"))->Down(), j == 0) << j;
+    }
+
+    // The colour of an output's line between its XOVER and PEQ blocks.
+    const QImage diagram = Control<QWidget>(QStringLiteral("pnDiagram"))->grab().toImage();
+    auto lineColour = [&](const char* output) {
+        const QRect xover = Block((std::string("lbMatrixXover") + output).c_str())->geometry();
+        const QRect peq = Block((std::string("lbMatrixPeq") + output).c_str())->geometry();
+        return diagram.pixel((xover.right() + peq.left()) / 2, xover.center().y());
+    };
+    ASSERT_NE(lineColour("Out3"), lineColour("Out7"));
+    EXPECT_EQ(lineColour("Out2"), lineColour("Out7"));
+
+    // A click on In B's key sets it normal.
+    Phase(1)->click();
+    EXPECT_FALSE(Phase(1)->Down());
+    EXPECT_EQ(Sent(), (std::vector<Frame>{{code::CM_MCS_POLARITY, {1, 0}}}));
+    EXPECT_FALSE(model->GetPolarity(1));
+}
+
 TEST_F(StripsTest, TheTestSignalDisplayFollowsTheSource)
 {
     const struct {

@@ -307,7 +307,8 @@ void Send(sim::LSimProcessor& proc, const std::vector<LCmd>& cmds)
 }
 
 // Opens `file` on a processor that holds `before` and on a model read from
-// it; both must end with the same image (the model: bytes 2..875 of the file).
+// it; both must end with the same settings (the model: bytes 2..875 of the
+// file; the processor: the model's image as it travels, AsSentTo).
 void ExpectProcessorEqualsModel(const LImageBytes& before, const LImageBytes& file, const char* what)
 {
     sim::LSimProcessor proc;
@@ -324,10 +325,12 @@ void ExpectProcessorEqualsModel(const LImageBytes& before, const LImageBytes& fi
 
     const sim::LSimImage theirs = proc.Image();
     const LImageBytes ours = ImageToBytes(model.Image());
+    const LImageBytes kept = AsSentTo(before, ours);
     for (std::size_t i = 2; i < kImageSize; ++i) {
-        ASSERT_EQ(theirs[i], ours[i]) << what << ": image byte " << i;
-        if (i < 876)
+        ASSERT_EQ(theirs[i], kept[i]) << what << ": image byte " << i;
+        if (i < 876) {
             ASSERT_EQ(ours[i], file[i]) << what << ": image byte " << i;
+        }
     }
 }
 

@@ -247,6 +247,19 @@ void PresetFile()
     image.inputMute = 0x0005;
     image.bandBypass[5] = 0x7F;
     Write("preset_file", "edited.prs", BuildPresetFile(image));
+    // Values a processor may hand over at the edges of what they mean:
+    // polarities other than 1, bit words with bits that name no channel,
+    // input or band.
+    LParamImage edges = image;
+    edges.inputs[1].polarity = 5;
+    edges.outputs[5].polarity = 0xFFFF;
+    edges.inputs[3].linkMask = 0x0108;
+    edges.outputs[7].linkMask = 0xFFFF;
+    edges.outputs[6].matrixMask = 0xFFF0;
+    edges.inputMute = 0xFFF5;
+    edges.outputMute = 0xFF00;
+    edges.bandBypass[0] = 0xFFFF;
+    Write("preset_file", "edges.prs", BuildPresetFile(edges));
     // Values no editor writes (beyond every table): refused.
     LParamImage wild = image;
     wild.outputs[4].highPassType = 0xFF;

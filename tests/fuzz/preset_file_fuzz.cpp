@@ -4,7 +4,8 @@
 // bytes folded into a file whose every value is in range, opened on a model
 // read from a simulated processor that holds other settings (the input's
 // bytes backwards, folded as well): the commands the window sends leave the
-// processor with the model's image.
+// processor with the model's image as it travels (a polarity as 0 or 1, a
+// mask as the bits a command carries).
 //
 // Input: the file's bytes.
 #include "constants.h"
@@ -76,7 +77,7 @@ void OpenOnProcessor(const std::uint8_t* data, std::size_t size)
     Deliver(proc, w.sent, 0);
 
     const sim::LSimImage theirs = proc.Image();
-    const LImageBytes ours = ImageToBytes(w.unitControl->Image());
+    const LImageBytes ours = files_test::AsSentTo(before, ImageToBytes(w.unitControl->Image()));
     FUZZ_CHECK(std::equal(ours.begin() + 2, ours.end(), theirs.begin() + 2));
 }
 
