@@ -1,9 +1,7 @@
 #include "lock_dialogs.h"
 
-#include "application.h"
 #include "bitmap_button.h"
 #include "cmd.h"
-#include "control.h"
 #include "dialog_look.h"
 #include "edit.h"
 #include "label.h"
@@ -11,13 +9,11 @@
 #include "theme.h"
 #include "timer.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QValidator>
 
 #include <cstddef>
-#include <functional>
 
 namespace {
 
@@ -89,7 +85,8 @@ struct LPasswordFormParts {
 };
 
 // The layout both lock dialogs share: badge, label, password field, and the
-// footer with OK and Cancel.
+// footer with OK and Cancel. Enter in the field acts as OK (which does
+// nothing while it is disabled), Escape as Cancel.
 LPasswordFormParts BuildPasswordForm(LForm& form, int width, int height, const QString& labelName,
                                      const QString& cancelName)
 {
@@ -132,26 +129,13 @@ LPasswordFormParts BuildPasswordForm(LForm& form, int width, int height, const Q
     LBitmapButton* ok = NewButton(&form, QStringLiteral("btnOK"));
     LBitmapButton* cancel = NewButton(&form, cancelName);
     PlaceFooterButtons(&form, {ok, cancel});
+    form.SetDialogButtons(ok, cancel);
     return {label, edit, ok, cancel};
 }
 
 QString Text(const TfmMainTexts& main, const char* key)
 {
     return main.LookupText(QString::fromLatin1(key));
-}
-
-// Runs the field's key handler with Enter (Return or the keypad's Enter).
-// The field's own OnKeyDown is left unset: it consumes every key that has no
-// key code of its own (such as "*", "#" or accented letters), and a password
-// may hold any of them.
-void ConnectEnter(LEdit* edit, QObject* context, std::function<void(LEdit*, int&, Qt::KeyboardModifiers)> handler)
-{
-    QObject::connect(edit, &QLineEdit::returnPressed, context, [edit, handler = std::move(handler)] {
-        LGuard([&] {
-            int key = LVk::Return;
-            handler(edit, key, QGuiApplication::keyboardModifiers());
-        });
-    });
 }
 
 void FocusAndSelect(LEdit* edit)
@@ -240,9 +224,6 @@ TfmLockSetup::TfmLockSetup(TfmMainLock& main) : main_(main)
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
     OnClose = [this](LForm*, LCloseAction& action) { FormClose(action); };
-    ConnectEnter(edName, this, [this](LEdit* sender, int& key, Qt::KeyboardModifiers shift) {
-        edNameKeyDown(sender, key, shift);
-    });
     connect(edName, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     btnOK->OnClick = [this](LBitmapButton* sender) { RzBmpButton1Click(sender); };
     btnExit->OnClick = [this](LBitmapButton* sender) { btnExitClick(sender); };
@@ -266,18 +247,9 @@ void TfmLockSetup::UpdateOk()
     btnOK->setEnabled(edName->text().size() == kPasswordLength);
 }
 
-void TfmLockSetup::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
-{
-    if (key != LVk::Return)
-        return;
-    key = 0;
-    RzBmpButton1Click(btnOK);
-}
-
 void TfmLockSetup::RzBmpButton1Click(LBitmapButton*)
 {
-    // Only a whole password locks the processor; Enter reaches here even
-    // while btnOK is disabled.
+    // Only a whole password locks the processor.
     if (edName->text().size() != kPasswordLength)
         return;
     const std::uint8_t id = main_.GetDeviceId();
@@ -328,9 +300,6 @@ TfmLockPassWord::TfmLockPassWord(TfmMainLock& main) : main_(main)
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
     OnClose = [this](LForm*, LCloseAction& action) { FormClose(action); };
-    ConnectEnter(edName, this, [this](LEdit* sender, int& key, Qt::KeyboardModifiers shift) {
-        edNameKeyDown(sender, key, shift);
-    });
     btnOK->OnClick = [this](LBitmapButton* sender) { RzBmpButton1Click(sender); };
     bnCancel->OnClick = [this](LBitmapButton* sender) { bnCancelClick(sender); };
     tmCheck->OnTimer = [this](LTimer* sender) { tmCheckTimer(sender); };
@@ -350,14 +319,6 @@ void TfmLockPassWord::RearmField()
 {
     edName->setText(QString::fromLatin1(kUnlockFieldText));
     FocusAndSelect(edName);
-}
-
-void TfmLockPassWord::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
-{
-    if (key != LVk::Return)
-        return;
-    key = 0;
-    RzBmpButton1Click(btnOK);
 }
 
 void TfmLockPassWord::RzBmpButton1Click(LBitmapButton*)

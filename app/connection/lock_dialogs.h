@@ -65,7 +65,6 @@ public:
     LTimer* tmClose = nullptr; // 100 ms, one-shot
 
     void FormShow(LForm* sender);
-    void edNameKeyDown(LEdit* sender, int& key, Qt::KeyboardModifiers shift);
     void RzBmpButton1Click(LBitmapButton* sender); // OK
     void btnExitClick(LBitmapButton* sender);      // Cancel
     void tmCloseTimer(LTimer* sender);
@@ -113,7 +112,6 @@ public:
     int PollCount() const { return pollCount; }
 
     void FormShow(LForm* sender);
-    void edNameKeyDown(LEdit* sender, int& key, Qt::KeyboardModifiers shift);
     void RzBmpButton1Click(LBitmapButton* sender); // OK
     void bnCancelClick(LBitmapButton* sender);
     void tmCheckTimer(LTimer* sender);

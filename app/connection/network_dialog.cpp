@@ -107,6 +107,9 @@ TfmNetwork::TfmNetwork(TfmMainConnection& main) : main_(main)
     btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
     btnId->OnClick = [this](LBitmapButton* sender) { btnIdClick(sender); };
     btnExit->OnClick = [this](LBitmapButton* sender) { btnExitClick(sender); };
+    // Return searches again, Escape goes on without a processor (neither
+    // while a search runs: the buttons are disabled then).
+    SetDialogButtons(btnOK, btnExit);
 
     auto makeTimer = [this](const char* name, void (TfmNetwork::*handler)(LTimer*)) {
         auto* timer = new LTimer(this, 100, LTimer::Mode::OneShot);

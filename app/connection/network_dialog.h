@@ -2,7 +2,8 @@
 // another, the USB device or the network address first, then every serial
 // port, each try under a watchdog, and closes itself as soon as a processor
 // has identified itself. When nothing answers it offers a new search, the ID
-// and address setup, or the demo (offline) mode.
+// and address setup, or the demo (offline) mode; Return searches again (or
+// presses the focused button), Escape chooses the demo.
 //
 // The steps are chained by one-shot timers, so every try starts from a fresh
 // event; the outcome of a try comes back from the main window through

@@ -135,6 +135,7 @@ TfmNetworkSetup::TfmNetworkSetup(TfmMainConnection& main) : main_(main)
     PlaceFooterButtons(this, {bnSet, bnExit});
     bnSet->OnClick = [this](LBitmapButton* sender) { bnSetClick(sender); };
     bnExit->OnClick = [this](LBitmapButton* sender) { bnExitClick(sender); };
+    SetDialogButtons(bnSet, bnExit);
 
     for (LEdit* field : Octets())
         SetFieldEditable(field, true);
@@ -271,6 +272,8 @@ void TfmNetworkSetup::edIp1KeyPress(LEdit* sender, int& key)
 {
     if (key != 13)
         return;
+    // Enter here only takes the value into range: the dialog stays.
+    key = 0;
     CorrectOctet(sender);
     sender->selectAll();
 }
@@ -291,6 +294,7 @@ void TfmNetworkSetup::edIdKeyPress(LEdit* sender, int& key)
 {
     if (key != 13)
         return;
+    key = 0;
     CorrectId();
     sender->selectAll();
 }

@@ -1,7 +1,8 @@
 // The ID and address setup: the processor's IPv4 address in four octet
 // fields and, in a group the form keeps hidden, the device ID. "Set" applies
 // both to the main window, "Exit" leaves without applying. While a processor
-// is online the address cannot be edited.
+// is online the address cannot be edited. Return presses Set (Enter in a
+// field only takes its value into range and selects it), Escape Exit.
 #pragma once
 
 #include "form.h"

@@ -47,6 +47,7 @@ TfmAbout::TfmAbout()
     btnOK = NewButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"));
     PlaceFooterButtons(this, {btnOK});
     btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
+    SetDialogButtons(btnOK, nullptr);
 }
 
 void TfmAbout::btnOKClick(LBitmapButton*)

@@ -4,7 +4,6 @@
 
 #include "bitmap_button.h"
 #include "channel_dialog_look.h"
-#include "control.h"
 #include "dialog_look.h"
 #include "edit.h"
 #include "label.h"
@@ -74,11 +73,10 @@ TfmChannelName::TfmChannelName(TfmMainChannels& main) : main_(main)
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
     OnActivate = [this](LForm* sender) { FormActivate(sender); };
-    edName->OnKeyDown = [this](LEdit* sender, int& key, Qt::KeyboardModifiers shift) {
-        edNameKeyDown(sender, key, shift);
-    };
     btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
     bnCancel->OnClick = [this](LBitmapButton* sender) { bnCancelClick(sender); };
+    // Enter in the field acts as OK.
+    SetDialogButtons(btnOK, bnCancel);
 }
 
 void TfmChannelName::SetChannel(int channel)
@@ -108,14 +106,6 @@ void TfmChannelName::FormActivate(LForm*)
     edName->setEnabled(true);
     edName->setFocus(Qt::OtherFocusReason);
     edName->selectAll();
-}
-
-void TfmChannelName::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
-{
-    if (key != LVk::Return)
-        return;
-    key = 0;
-    btnOKClick(btnOK);
 }
 
 void TfmChannelName::btnOKClick(LBitmapButton*)
@@ -184,6 +174,7 @@ TfmChNameList::TfmChNameList(TfmMainChannels& main) : main_(main)
     OnShow = [this](LForm* sender) { FormShow(sender); };
     btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
     btnCancel->OnClick = [this](LBitmapButton* sender) { btnCancelClick(sender); };
+    SetDialogButtons(btnOK, btnCancel);
 }
 
 void TfmChNameList::FormShow(LForm*)

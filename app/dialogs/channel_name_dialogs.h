@@ -48,8 +48,6 @@ public:
 
     void FormShow(LForm* sender);
     void FormActivate(LForm* sender);
-    // Enter acts as OK.
-    void edNameKeyDown(LEdit* sender, int& key, Qt::KeyboardModifiers shift);
     void btnOKClick(LBitmapButton* sender);
     void bnCancelClick(LBitmapButton* sender);
 

@@ -52,6 +52,9 @@ TfmCopy::TfmCopy(TfmMainLinks& main) : main_(main)
 
     bnExit = LChannelDialogLook::NewExitFooter(this);
     bnExit->OnClick = [this](LBitmapButton* sender) { bnExitClick(sender); };
+    // Return copies only on a focused copy button; elsewhere it leaves, as
+    // Escape does.
+    SetDialogButtons(bnExit, bnExit);
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
 }

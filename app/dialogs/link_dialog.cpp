@@ -50,6 +50,7 @@ TfmLinkSel::TfmLinkSel(TfmMainLinks& main) : main_(main)
     LDialogLook::PlaceFooterButtons(this, {bnSet, bnExit});
     bnSet->OnClick = [this](LBitmapButton* sender) { bnSetClick(sender); };
     bnExit->OnClick = [this](LBitmapButton* sender) { bnExitClick(sender); };
+    SetDialogButtons(bnSet, bnExit);
 
     OnCreate = [this](LForm* sender) { FormCreate(sender); };
     OnShow = [this](LForm* sender) { FormShow(sender); };

@@ -33,11 +33,13 @@ void LMessageForm::AddButtons(LBitmapButton*& ok, std::function<void(LBitmapButt
     ok->OnClick = std::move(onOk);
     if (!cancel) {
         LDialogLook::PlaceFooterButtons(this, {ok});
+        SetDialogButtons(ok, nullptr);
         return;
     }
     *cancel = LDialogLook::NewButton(this, QStringLiteral("btnCancel"));
     (*cancel)->OnClick = std::move(onCancel);
     LDialogLook::PlaceFooterButtons(this, {ok, *cancel});
+    SetDialogButtons(ok, *cancel);
 }
 
 void LMessageForm::LookUpTexts(const TfmMainServices& main, const char* titleKey, const char* messageKey,

@@ -25,7 +25,8 @@ protected:
     LMessageForm(QChar badge, const QString& labelName);
 
     // Puts `btnOK` (and, when `cancel` is given, `btnCancel`) into the
-    // footer, each running its handler when clicked.
+    // footer, each running its handler when clicked; Return presses OK (or
+    // the focused button), Escape Cancel, or without one closes the window.
     void AddButtons(LBitmapButton*& ok, std::function<void(LBitmapButton*)> onOk, LBitmapButton** cancel = nullptr,
                     std::function<void(LBitmapButton*)> onCancel = {});
     // On show: the title and the texts of the message and the buttons from

@@ -74,6 +74,7 @@ TfmTest::TfmTest(TfmMainChannels& main) : main_(main)
 
     bnExit = LChannelDialogLook::NewExitFooter(this);
     bnExit->OnClick = [this](LBitmapButton* sender) { bnExitClick(sender); };
+    SetDialogButtons(bnExit, bnExit);
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
 }

@@ -256,12 +256,8 @@ LPresetListForm::LPresetListForm(TfmMainPresets& main, bool storeList, const QSt
     PlaceFooterButtons(this, {bnCancel});
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
-    OnKeyDown = [this](LForm*, int& key, Qt::KeyboardModifiers) {
-        if (key == LVk::Escape) {
-            key = 0;
-            bnCancelClick(bnCancel);
-        }
-    };
+    // Return on the list picks its row; Escape cancels.
+    SetDialogButtons(nullptr, bnCancel);
     vledPresetName->OnSelectCell = [this](LPresetListView* sender, int column, int row) {
         vledPresetNameSelectCell(sender, column, row);
     };
@@ -418,12 +414,9 @@ TfmStoreName::TfmStoreName(TfmMainPresets& main, TfmRecallPreset& recall, TfmSto
 
     OnShow = [this](LForm* sender) { FormShow(sender); };
     OnActivate = [this](LForm* sender) { FormActivate(sender); };
-    OnKeyDown = [this](LForm*, int& key, Qt::KeyboardModifiers) { FormKeyDown(key); };
-    edName->OnKeyDown = [this](LEdit* sender, int& key, Qt::KeyboardModifiers shift) {
-        edNameKeyDown(sender, key, shift);
-    };
     btnOK->OnClick = [this](LBitmapButton* sender) { btnOKClick(sender); };
     bnCancel->OnClick = [this](LBitmapButton* sender) { bnCancelClick(sender); };
+    SetDialogButtons(btnOK, bnCancel);
 }
 
 void TfmStoreName::SetName(const QString& name)
@@ -530,25 +523,4 @@ void TfmStoreName::btnOKClick(LBitmapButton*)
 void TfmStoreName::bnCancelClick(LBitmapButton*)
 {
     Close();
-}
-
-void TfmStoreName::edNameKeyDown(LEdit*, int& key, Qt::KeyboardModifiers)
-{
-    if (key != LVk::Return)
-        return;
-    key = 0;
-    btnOKClick(btnOK);
-}
-
-void TfmStoreName::FormKeyDown(int& key)
-{
-    if (key == LVk::Escape) {
-        key = 0;
-        bnCancelClick(bnCancel);
-    } else if (key == LVk::Return) {
-        // Enter on a focused button presses that button; anywhere else OK.
-        key = 0;
-        auto* button = qobject_cast<LBitmapButton*>(focusWidget());
-        (button != nullptr ? button : btnOK)->click();
-    }
 }

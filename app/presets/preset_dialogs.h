@@ -181,11 +181,9 @@ public:
     void FormActivate(LForm* sender);
     void btnOKClick(LBitmapButton* sender);
     void bnCancelClick(LBitmapButton* sender);
-    void edNameKeyDown(LEdit* sender, int& key, Qt::KeyboardModifiers shift);
 
 private:
     void ApplyMode();
-    void FormKeyDown(int& key);
 
     TfmMainPresets& main_;
     TfmRecallPreset& recall_;

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "bitmap_button.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -194,7 +195,41 @@ void LForm::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (dialogKeys_ && (key == LVk::Return || key == LVk::Escape)) {
+        event->accept();
+        // The repeats of a held key would reach whatever window its first
+        // press opened.
+        if (!event->isAutoRepeat())
+            LGuard([&] { PressDialogButton(key); });
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void LForm::SetDialogButtons(LBitmapButton* defaultButton, LBitmapButton* cancelButton)
+{
+    dialogKeys_ = true;
+    defaultButton_ = defaultButton;
+    cancelButton_ = cancelButton;
+}
+
+void LForm::PressDialogButton(int key)
+{
+    LBitmapButton* button = nullptr;
+    if (key == LVk::Escape) {
+        if (cancelButton_ == nullptr) {
+            Close();
+            return;
+        }
+        button = cancelButton_;
+    } else {
+        // A two-state or grouped button takes Space, not Return: Return is
+        // the dialog's.
+        auto* focused = qobject_cast<LBitmapButton*>(focusWidget());
+        button = focused != nullptr && focused->GetKind() == LBitmapButton::Kind::Push ? focused : defaultButton_;
+    }
+    if (button != nullptr && button->isEnabled() && button->isVisible())
+        button->click();
 }
 
 void LForm::wheelEvent(QWheelEvent* event)

@@ -22,6 +22,15 @@
 //   as LVirtualKey, 0 consumes it), OnMouseWheel (steps of 120; set
 //   `handled` to swallow the wheel).
 //
+// Keys of a dialog (SetDialogButtons): Return and the keypad's Enter press
+// the push button that has the focus, or the dialog's default button where
+// none has; Escape presses its cancel button, or, in a dialog without one,
+// closes it as the close box does. A disabled or hidden button is not
+// pressed: the key then does nothing. Both come to the window only when no
+// control took them (a field whose own Enter handler consumes Return, a list
+// that picks its row on Return), and after OnKeyDown. Whatever the
+// modifiers, as LVirtualKey reads them; a key held down presses once.
+//
 // Deferred parts: every window is created at start, but what is costly to
 // build and nobody sees while the window is hidden (documents, pictures,
 // large pages) can be left to a build step (SetDeferredBuild). It runs once,
@@ -41,6 +50,7 @@
 
 #include <functional>
 
+class LBitmapButton;
 class QEventLoop;
 
 enum class LCloseAction { None, Hide };
@@ -77,6 +87,11 @@ public:
     // none to centre on).
     QWidget* OpensOver() const;
 
+    // Makes the window a dialog for Return, Enter and Escape (see above).
+    // Either button may be null: without a default button Return presses
+    // only a focused one; without a cancel button Escape closes the window.
+    void SetDialogButtons(LBitmapButton* defaultButton, LBitmapButton* cancelButton);
+
     template <class T>
     T* FindControl(const QString& name) const
     {
@@ -106,9 +121,13 @@ protected:
 
 private:
     void CenterOverOwner();
+    void PressDialogButton(int key);
 
     QEventLoop* modalLoop_ = nullptr;
     bool centerOnMainForm_ = true;
     std::function<void()> deferredBuild_;
+    bool dialogKeys_ = false;
+    LBitmapButton* defaultButton_ = nullptr;
+    LBitmapButton* cancelButton_ = nullptr;
     static QPointer<LForm> lastActive_;
 };

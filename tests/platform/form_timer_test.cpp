@@ -9,7 +9,9 @@
 #include "timer.h"
 #include "widgets_test_util.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -190,6 +192,79 @@ TEST_F(WidgetTest, CloseHandlerCanRefuseAndAFailingOneRefusesToo)
     mode = 2;
     EXPECT_TRUE(form.Close());
     EXPECT_FALSE(form.isVisible());
+}
+
+// The keys of a dialog: Return presses the focused push button or else the
+// default button, Escape the cancel button or else closes the window; a
+// disabled button, a repeat of a held key and a key that a field took itself
+// press nothing, and a window that is no dialog keeps both keys.
+TEST_F(WidgetTest, DialogKeysPressTheFocusedPushButtonOrTheDefaultOne)
+{
+    enum Focus { Field, OwnEnterField, Cancel, Toggle };
+    struct Case {
+        const char* what;
+        bool dialog;     // SetDialogButtons was called
+        bool withCancel; // with a cancel button
+        Focus focus;
+        Qt::Key key;
+        bool repeat;
+        bool enabled; // OK and Cancel
+        const char* expected; // what ran, in order
+    };
+    const Case cases[] = {
+        {"Return in a field", true, true, Field, Qt::Key_Return, false, true, "ok"},
+        {"keypad Enter in a field", true, true, Field, Qt::Key_Enter, false, true, "ok"},
+        {"Return on the focused Cancel", true, true, Cancel, Qt::Key_Return, false, true, "cancel"},
+        {"Return on a two-state button", true, true, Toggle, Qt::Key_Return, false, true, "ok"},
+        {"Return in a field that takes Enter", true, true, OwnEnterField, Qt::Key_Return, false, true, "field"},
+        {"Return with OK and Cancel disabled", true, true, Field, Qt::Key_Return, false, false, ""},
+        {"a repeated Return", true, true, Field, Qt::Key_Return, true, true, ""},
+        {"Escape", true, true, Field, Qt::Key_Escape, false, true, "cancel"},
+        {"Escape with OK and Cancel disabled", true, true, Field, Qt::Key_Escape, false, false, ""},
+        {"Escape in a dialog without Cancel", true, false, Field, Qt::Key_Escape, false, true, "close"},
+        {"Return in a window that is no dialog", false, true, Field, Qt::Key_Return, false, true, ""},
+        {"Escape in a window that is no dialog", false, true, Field, Qt::Key_Escape, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        LForm form;
+        std::string ran;
+        auto note = [&ran](const char* what) {
+            ran += ran.empty() ? "" : " ";
+            ran += what;
+        };
+        auto* field = new LEdit(QString(), &form);
+        auto* ownEnter = new LEdit(QString(), &form);
+        ownEnter->OnKeyDown = [&](LEdit*, int& key, Qt::KeyboardModifiers) {
+            if (key == 13) {
+                key = 0;
+                note("field");
+            }
+        };
+        auto* toggle = new LBitmapButton(QStringLiteral("Bypass"), &form);
+        toggle->SetKind(LBitmapButton::Kind::Toggle);
+        toggle->OnClick = [&](LBitmapButton*) { note("toggle"); };
+        auto* ok = new LBitmapButton(QStringLiteral("OK"), &form);
+        ok->OnClick = [&](LBitmapButton*) { note("ok"); };
+        ok->setEnabled(c.enabled);
+        auto* cancel = new LBitmapButton(QStringLiteral("Cancel"), &form);
+        cancel->OnClick = [&](LBitmapButton*) { note("cancel"); };
+        cancel->setEnabled(c.enabled);
+        form.OnClose = [&](LForm*, LCloseAction&) { note("close"); };
+        if (c.dialog)
+            form.SetDialogButtons(ok, c.withCancel ? cancel : nullptr);
+        form.Show();
+        QWidget* focus[] = {field, ownEnter, cancel, toggle};
+        focus[c.focus]->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(PumpUntil([&] { return form.focusWidget() == focus[c.focus]; })) << c.what;
+
+        const Qt::KeyboardModifiers modifiers = c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, c.key, modifiers, QString(), c.repeat);
+        QApplication::sendEvent(focus[c.focus], &press);
+        EXPECT_EQ(ran, c.expected) << c.what;
+        EXPECT_FALSE(toggle->Down()) << c.what;
+        EXPECT_EQ(form.isVisible(), std::string(c.expected) != "close") << c.what;
+        EXPECT_TRUE(shown.isEmpty()) << c.what;
+    }
 }
 
 TEST_F(WidgetTest, NonModalShowOfAVisibleWindowBringsItToTheFront)
