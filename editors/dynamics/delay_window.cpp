@@ -325,36 +325,42 @@ void LDelayWindow::FieldEntry(int row, Unit unit)
         return;
     LEdit* edit = Field(row, unit);
     LTrackBar* slider = rows_[std::size_t(row)].slider;
-    const std::optional<QString> clean = dyn_entry::CleanSignedNumber(edit->text());
-    const bool valid = clean.has_value();
-    int samples = 0;
-    if (valid) {
-        QString text = *clean;
-        // A text of the right characters that is no number ("5-", "1+2")
-        // throws here: the handler ends, the field keeps its text.
-        double value = LStrToFloat(text);
-        const double limit = unit == Unit::Ms ? kMaxMs : unit == Unit::M ? kMaxMetres : kMaxFeet;
-        if (value < 0.0)
-            text = QStringLiteral("0");
-        else if (value > limit)
-            text = unit == Unit::Ms ? QStringLiteral("680") : unit == Unit::M ? QStringLiteral("233.580")
-                                                                              : QStringLiteral("766.329");
-        value = LStrToFloat(text);
-        samples = SamplesOf(value, unit, kind_.samplesPerMs);
-    }
-    edit->clear();
     auto shown = [&] {
         const int n = slider->Position();
         return unit == Unit::Ms ? MsText(n, kind_.samplesPerMs)
              : unit == Unit::M  ? MText(n, kind_.samplesPerMs)
                                 : FtText(n, kind_.samplesPerMs);
     };
-    if (!valid || samples == slider->Position()) {
+    const auto showValue = [&] {
+        edit->clear();
         edit->setText(shown());
         edit->SendEndKey();
+    };
+    // A text of the right characters that is no number ("5-", "1+2")
+    // throws out of here, once the field shows the value again.
+    const std::optional<int> samples = dyn_entry::ShowingValueOnFailure(
+        [&]() -> std::optional<int> {
+            const std::optional<QString> clean = dyn_entry::CleanSignedNumber(edit->text());
+            if (!clean)
+                return std::nullopt;
+            QString text = *clean;
+            double value = LStrToFloat(text);
+            const double limit = unit == Unit::Ms ? kMaxMs : unit == Unit::M ? kMaxMetres : kMaxFeet;
+            if (value < 0.0)
+                text = QStringLiteral("0");
+            else if (value > limit)
+                text = unit == Unit::Ms ? QStringLiteral("680") : unit == Unit::M ? QStringLiteral("233.580")
+                                                                                  : QStringLiteral("766.329");
+            value = LStrToFloat(text);
+            return SamplesOf(value, unit, kind_.samplesPerMs);
+        },
+        showValue);
+    if (!samples || *samples == slider->Position()) {
+        showValue();
         return;
     }
-    slider->SetPosition(samples); // its change handler sends and brings the group into step
+    edit->clear();
+    slider->SetPosition(*samples); // its change handler sends and brings the group into step
     edit->setText(shown());
 }
 

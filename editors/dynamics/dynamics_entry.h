@@ -6,11 +6,29 @@
 // exception dialog (the handler then ends: nothing is written).
 #pragma once
 
+#include "convert.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace dyn_entry {
+
+// Runs an entry rule of a field. When the rule's number conversion fails,
+// `showValue` first gives the field the value the window holds, as for any
+// refused text, and the failure then goes on to the event guard, whose
+// exception dialog shows it: the box comes once, and leaving the field
+// again finds a true value and shows nothing.
+template <class Rule, class ShowValue>
+auto ShowingValueOnFailure(Rule&& rule, ShowValue&& showValue) -> decltype(rule())
+{
+    try {
+        return rule();
+    } catch (const LConvertError&) {
+        showValue();
+        throw;
+    }
+}
 
 struct Outcome {
     bool write = false; // false: the field shows the slider's value again (caret at the end)

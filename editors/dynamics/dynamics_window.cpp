@@ -310,26 +310,34 @@ void LDynamicsWindow::FieldEntry(int param)
     const Controls& c = controls_[std::size_t(param)];
     const LDynamicsParam& p = kind_.params[std::size_t(param)];
     LTrackBar* slider = c.slider;
-    dyn_entry::Outcome outcome; // a failing conversion throws out of here: the field keeps its text
-    switch (p.field) {
-    case LDynamicsParam::Field::Threshold:
-        outcome = dyn_entry::ThresholdEntry(c.edit->text(), slider->Position());
-        break;
-    case LDynamicsParam::Field::Ratio:
-        outcome = dyn_entry::RatioEntry(c.edit->text(), slider->Max());
-        break;
-    case LDynamicsParam::Field::Time:
-    case LDynamicsParam::Field::Knee:
-        outcome = dyn_entry::TimeEntry(c.edit->text(), slider->Min(), slider->Max(), slider->Position(), Offset(param));
-        break;
-    }
-    c.edit->clear();
+    const auto showValue = [&] {
+        c.edit->clear();
+        c.edit->setText(FieldText(param, slider->Position()));
+        c.edit->SendEndKey();
+    };
+    // A failing conversion throws out of here, past the curve, once the
+    // field shows the value again.
+    const dyn_entry::Outcome outcome = dyn_entry::ShowingValueOnFailure(
+        [&] {
+            switch (p.field) {
+            case LDynamicsParam::Field::Threshold:
+                return dyn_entry::ThresholdEntry(c.edit->text(), slider->Position());
+            case LDynamicsParam::Field::Ratio:
+                return dyn_entry::RatioEntry(c.edit->text(), slider->Max());
+            case LDynamicsParam::Field::Time:
+            case LDynamicsParam::Field::Knee:
+                break;
+            }
+            return dyn_entry::TimeEntry(c.edit->text(), slider->Min(), slider->Max(), slider->Position(),
+                                        Offset(param));
+        },
+        showValue);
     if (outcome.write) {
+        c.edit->clear();
         slider->SetPosition(outcome.position); // its change handler sends
         c.edit->setText(FieldText(param, slider->Position()));
     } else {
-        c.edit->setText(FieldText(param, slider->Position()));
-        c.edit->SendEndKey();
+        showValue();
     }
     if (p.field == LDynamicsParam::Field::Knee || p.field == LDynamicsParam::Field::Ratio)
         DrawTransferCurve();

@@ -2145,7 +2145,11 @@ void LMyFFTDrawPhase::PaintText(QPainter& p)
 
 void LMyFFTDrawPhase::TextPaint()
 {
-    PaintOnPlotPage([this](QPainter& p) { PaintText(p); });
+    // The text is never drawn into the page itself: there it would stay,
+    // under a cleared or replaced text, until the curves are drawn again.
+    // The next copy of the page puts the stored text over it.
+    if (!plotPage.Empty())
+        PlotPageDrawn();
 }
 
 void LMyFFTDrawPhase::DrawLine(double x, LRgb colour, bool box)

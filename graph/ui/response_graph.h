@@ -398,7 +398,10 @@ public:
     QPainterPath FillPath(const double* curve, int count, bool withClosing) const;
 
     // --- Free text and marker line --------------------------------------
+    // Makes the text the one free text (an empty one removes it); the
+    // control shows the change at its next paint, which it asks for.
     void DrawTextA(int x, int y, int size, LRgb colour, const QString& fontName, const QString& text);
+    // Asks for the plot page's next copy, which draws the stored text over it.
     void TextPaint();
     void DrawLine(double x, LRgb colour, bool box);
     void LinePaint();

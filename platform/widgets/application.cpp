@@ -5,8 +5,27 @@
 #include "form.h"
 #include "theme.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QtDebug>
+
+namespace {
+
+// The width a title bar needs for `title`. Window managers draw titles
+// bold, in the title font of the platform's settings; the window's icon and
+// each of up to three buttons take about twice the line height, and the
+// bar has margins.
+int TitleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 10 * metrics.height();
+}
+
+} // namespace
 
 struct LApplication::OwnedForm {
     std::unique_ptr<LForm> form;
@@ -18,10 +37,7 @@ LApplication::LApplication(int& argc, char** argv) : QApplication(argc, argv)
     // Only closing the main window ends the run; other windows just hide.
     setQuitOnLastWindowClosed(false);
     LApplyTheme(*this);
-    presenter_ = [](const QString& title, const QString& message) {
-        QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok);
-        box.exec();
-    };
+    presenter_ = &LApplication::ShowExceptionBox;
     // What a call posted from another thread lets escape reaches the
     // exception dialog too.
     LCallQueue::SetExceptionHandler([](std::exception_ptr error) { HandleException(error); });
@@ -74,6 +90,18 @@ int LApplication::Run()
 void LApplication::SetExceptionPresenter(ExceptionPresenter presenter)
 {
     presenter_ = std::move(presenter);
+}
+
+void LApplication::ShowExceptionBox(const QString& title, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok);
+    // The box sizes itself to its layout's minimum width (and to the title
+    // in the plain font with a little room, too little for a real title
+    // bar): an empty item of the title bar's width widens it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    box.exec();
 }
 
 QString LApplication::ExceptionMessage(const std::exception_ptr& error)

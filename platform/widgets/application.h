@@ -79,6 +79,10 @@ public:
     int Run();
 
     void SetExceptionPresenter(ExceptionPresenter presenter);
+    // The exception dialog this application starts with: a modal message
+    // box, made wide enough that a window manager's title bar shows its
+    // whole title.
+    static void ShowExceptionBox(const QString& title, const QString& message);
     // The text the exception dialog shows: the exception's message with a
     // full stop added when it lacks one; empty for what is no std::exception.
     static QString ExceptionMessage(const std::exception_ptr& error);

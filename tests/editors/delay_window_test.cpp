@@ -178,7 +178,7 @@ struct EntryCase {
     const char* ms;          // what the row's three fields end with
     const char* m;
     const char* ft;
-    const char* error = nullptr; // the exception dialog's message; the field keeps the typed text
+    const char* error = nullptr; // the exception dialog's message, shown once; the field then shows the value
 };
 
 struct RowTable {
@@ -210,8 +210,8 @@ const EntryCase kOutputCases[] = {
     {Unit::Ms, "-", {}, "20.000", "6.870", "22.539"},
     {Unit::Ms, "", {}, "20.000", "6.870", "22.539"},
     {Unit::Ms, "1 0", {}, "20.000", "6.870", "22.539"},
-    {Unit::Ms, "5-", {}, "5-", "6.870", "22.539", "'5-' is not a valid floating point value."},
-    {Unit::Ms, "1+2", {}, "1+2", "6.870", "22.539", "'1+2' is not a valid floating point value."},
+    {Unit::Ms, "5-", {}, "20.000", "6.870", "22.539", "'5-' is not a valid floating point value."},
+    {Unit::Ms, "1+2", {}, "20.000", "6.870", "22.539", "'1+2' is not a valid floating point value."},
     {Unit::M, "1", 140, "2.917", "1.002", "3.287"}, // 139.738 rounds up
     {Unit::M, "0.5", 70, "1.458", "0.501", "1.643"},
     {Unit::M, "300", 32640, "680.000", "233.580", "766.329"},
@@ -219,14 +219,14 @@ const EntryCase kOutputCases[] = {
     {Unit::M, "-1", 0, "0.000", "0.000", "0.000"},
     {Unit::M, "6.87", {}, "20.000", "6.870", "22.539"},
     {Unit::M, "1m", {}, "20.000", "6.870", "22.539"},
-    {Unit::M, "5-", {}, "20.000", "5-", "22.539", "'5-' is not a valid floating point value."},
+    {Unit::M, "5-", {}, "20.000", "6.870", "22.539", "'5-' is not a valid floating point value."},
     {Unit::Ft, "100", 4259, "88.729", "30.478", "99.994"}, // 4259.27
     {Unit::Ft, "3", 128, "2.667", "0.916", "3.005"},       // 127.778
     {Unit::Ft, "1000", 32640, "680.000", "233.580", "766.329"},
     {Unit::Ft, "766.329", 32640, "680.000", "233.580", "766.329"},
     {Unit::Ft, "22.539", {}, "20.000", "6.870", "22.539"},
     {Unit::Ft, "ft", {}, "20.000", "6.870", "22.539"},
-    {Unit::Ft, "1+2", {}, "20.000", "6.870", "1+2", "'1+2' is not a valid floating point value."},
+    {Unit::Ft, "1+2", {}, "20.000", "6.870", "22.539", "'1+2' is not a valid floating point value."},
 };
 
 // An input row at 1920 samples (20 ms), 96 samples a millisecond.
@@ -243,13 +243,13 @@ const EntryCase kInputCases[] = {
     {Unit::Ms, "10ms", {}, "20.000", "6.870", "22.539"},
     {Unit::Ms, "--5", {}, "20.000", "6.870", "22.539"},
     {Unit::Ms, "", {}, "20.000", "6.870", "22.539"},
-    {Unit::Ms, "5-", {}, "5-", "6.870", "22.539", "'5-' is not a valid floating point value."},
+    {Unit::Ms, "5-", {}, "20.000", "6.870", "22.539", "'5-' is not a valid floating point value."},
     {Unit::M, "1", 279, "2.906", "0.998", "3.275"}, // 279.476 rounds down
     {Unit::M, "300", 65280, "680.000", "233.580", "766.329"},
     {Unit::M, ".", {}, "20.000", "6.870", "22.539"},
     {Unit::Ft, "100", 8519, "88.740", "30.482", "100.005"}, // 8518.53
     {Unit::Ft, "1000", 65280, "680.000", "233.580", "766.329"},
-    {Unit::Ft, "1+2", {}, "20.000", "6.870", "1+2", "'1+2' is not a valid floating point value."},
+    {Unit::Ft, "1+2", {}, "20.000", "6.870", "22.539", "'1+2' is not a valid floating point value."},
 };
 
 // The last input row: its fields take entries as every other row's.
@@ -297,12 +297,18 @@ TEST_P(DelayEntryTest, TypedTextsAreSentAndShownOrRefused)
             const int n = c.sent.value_or(t.start);
             EXPECT_EQ(r.slider->Position(), n);
             EXPECT_EQ(model->GetDelay(ch), n);
-            if (!c.error) // the time label and the line follow the slider
-                ExpectRow(w, t.row, n, c.ms, c.m, c.ft);
+            ExpectRow(w, t.row, n, c.ms, c.m, c.ft); // the time label and the line follow the slider
             EXPECT_EQ(w.busy, 0);
             if (c.error) {
                 EXPECT_EQ(dialogs, std::vector<std::string>{c.error});
                 dialogs.clear();
+                // The field holds a true value: going into it and leaving
+                // it again shows no box and sends nothing.
+                Focus(FieldOf(w, t.row, c.unit));
+                Focus(w.RowAt(t.row).slider);
+                EXPECT_TRUE(dialogs.empty());
+                ExpectRow(w, t.row, n, c.ms, c.m, c.ft);
+                EXPECT_EQ(EditsHanded(), frames);
             }
             Settle();
             EXPECT_EQ(Arrived(), frames);
@@ -316,8 +322,9 @@ TEST_P(DelayEntryTest, TypedTextsAreSentAndShownOrRefused)
 INSTANTIATE_TEST_SUITE_P(Rows, DelayEntryTest, ::testing::ValuesIn(kRowTables),
                          [](const ::testing::TestParamInfo<RowTable>& info) { return std::string(info.param.name); });
 
-// A failing conversion leaves the window usable: the next valid entry in the
-// same field is sent as usual, and the field shows it.
+// A failing conversion shows its message once and the field the value
+// again: leaving the field after that shows nothing, and the next valid
+// entry in the same field is sent as usual, and the field shows it.
 TEST_F(DelayTest, AFailingConversionLeavesTheWindowUsable)
 {
     for (bool input : {false, true}) {
@@ -329,9 +336,15 @@ TEST_F(DelayTest, AFailingConversionLeavesTheWindowUsable)
         Type(w, 0, Unit::Ms, QStringLiteral("5-"), Confirm::Enter);
         EXPECT_EQ(dialogs, std::vector<std::string>{"'5-' is not a valid floating point value."});
         dialogs.clear();
-        EXPECT_EQ(w.RowAt(0).ms->text(), QStringLiteral("5-"));
+        ExpectRow(w, 0, 0, "0.000", "0.000", "0.000");
         EXPECT_TRUE(EditsHanded().empty());
         EXPECT_EQ(w.busy, 0);
+        for (int again = 0; again < 2; ++again) {
+            Focus(w.RowAt(0).slider);
+            Focus(w.RowAt(0).ms);
+        }
+        EXPECT_TRUE(dialogs.empty());
+        EXPECT_TRUE(EditsHanded().empty());
         Type(w, 0, Unit::Ms, QStringLiteral("12.5"), Confirm::Enter);
         const int n = input ? 1200 : 600;
         EXPECT_EQ(EditsHanded(), std::vector<Frame>{DelayFrame(ch, n)});

@@ -20,7 +20,11 @@
 #include "text_table.h"
 #include "xy_plot.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -280,7 +284,7 @@ struct EntryCase {
     const char* text;
     std::optional<int> position; // the slider position sent; none: nothing sent
     const char* shown;           // the field's text afterwards
-    const char* error = nullptr; // the exception dialog's message; the field keeps the typed text
+    const char* error = nullptr; // the exception dialog's message, shown once; the field then shows the value
 };
 
 struct FieldTable {
@@ -311,32 +315,32 @@ const EntryCase kAttackCases[] = {
     {"1ms0", {}, "50"},
     {"10MSms", 9, "10"},
     {"5MSMS", {}, "50"},
-    {"5.5", {}, "5.5", "''5.5'' is not a valid integer value."},
-    {"5.5ms", {}, "5.5ms", "''5.5'' is not a valid integer value."},
-    {".", {}, ".", "''.'' is not a valid integer value."},
-    {"2147483648", {}, "2147483648", "''2147483648'' is not a valid integer value."},
+    {"5.5", {}, "50", "''5.5'' is not a valid integer value."},
+    {"5.5ms", {}, "50", "''5.5'' is not a valid integer value."},
+    {".", {}, "50", "''.'' is not a valid integer value."},
+    {"2147483648", {}, "50", "''2147483648'' is not a valid integer value."},
 };
 
 // A release field at 499 (500 ms).
 const EntryCase kReleaseCases[] = {
     {"5", 9, "10"},       {"10", 9, "10"},     {"4000", 2999, "3000"}, {"3000ms", 2999, "3000"},
     {"1234", 1233, "1234"}, {"500", {}, "500"}, {"1,5", {}, "500"},     {"-20", {}, "500"},
-    {"7.", {}, "7.", "''7.'' is not a valid integer value."},
+    {"7.", {}, "500", "''7.'' is not a valid integer value."},
 };
 
 // A hold field at 99 (100 ms).
 const EntryCase kHoldCases[] = {
     {"1000", 998, "999"}, {"999", 998, "999"}, {"9", 9, "10"},    {"250ms", 249, "250"},
     {"100", {}, "100"},   {"abc", {}, "100"},  {"10 0", {}, "100"},
-    {"5.5", {}, "5.5", "''5.5'' is not a valid integer value."},
+    {"5.5", {}, "100", "''5.5'' is not a valid integer value."},
 };
 
 // A knee field at 0.
 const EntryCase kKneeCases[] = {
     {"13", 12, "12"},   {"6", 6, "6"},      {"6ms", 6, "6"},   {"12", 12, "12"},
     {"0", {}, "0"},     {"6dB", {}, "0"},   {"-3", {}, "0"},   {"", {}, "0"},
-    {"5.5", {}, "5.5", "''5.5'' is not a valid integer value."},
-    {".", {}, ".", "''.'' is not a valid integer value."},
+    {"5.5", {}, "0", "''5.5'' is not a valid integer value."},
+    {".", {}, "0", "''.'' is not a valid integer value."},
 };
 
 // A gate threshold at -40.0 dB (position -80).
@@ -360,9 +364,9 @@ const EntryCase kGateThresholdCases[] = {
     {"--5", {}, "-40.0dB"},
     {"5.", {}, "-40.0dB"},
     {"-10 dB", {}, "-40.0dB"},
-    {"5-", {}, "5-", "'5-' is not a valid floating point value."},
-    {"+", {}, "+", "'+' is not a valid floating point value."},
-    {"3.-", {}, "3.-", "''-'' is not a valid integer value."},
+    {"5-", {}, "-40.0dB", "'5-' is not a valid floating point value."},
+    {"+", {}, "-40.0dB", "'+' is not a valid floating point value."},
+    {"3.-", {}, "-40.0dB", "''-'' is not a valid integer value."},
 };
 
 // A gate threshold at its top, 0 dB: a positive entry writes 10, which the
@@ -398,11 +402,11 @@ const EntryCase kCompThresholdCases[] = {
     {"1.2.3", {}, "-90.0dB"},
     {"5.", {}, "-90.0dB"},
     {"-10 dB", {}, "-90.0dB"},
-    {"5-", {}, "5-", "'5-' is not a valid floating point value."},
-    {"1+2", {}, "1+2", "'1+2' is not a valid floating point value."},
-    {"+-5", {}, "+-5", "'+-5' is not a valid floating point value."},
-    {"++5", {}, "++5", "'++5' is not a valid floating point value."},
-    {"5.5-", {}, "5.5-", "'5.5-' is not a valid floating point value."},
+    {"5-", {}, "-90.0dB", "'5-' is not a valid floating point value."},
+    {"1+2", {}, "-90.0dB", "'1+2' is not a valid floating point value."},
+    {"+-5", {}, "-90.0dB", "'+-5' is not a valid floating point value."},
+    {"++5", {}, "-90.0dB", "'++5' is not a valid floating point value."},
+    {"5.5-", {}, "-90.0dB", "'5.5-' is not a valid floating point value."},
 };
 
 // A ratio at index 0 ("1.0").
@@ -412,9 +416,9 @@ const EntryCase kRatioCases[] = {
     {"21", 15, "Limit"},    {"1:25", 15, "Limit"}, {"1:4", 9, "4.0"},      {"4dB", 9, "4.0"},
     {"4:1", {}, "1.0"},     {"2:1", {}, "1.0"},    {"1:", {}, "1.0"},      {"4.", {}, "1.0"},
     {"Limit", {}, "1.0"},   {"", {}, "1.0"},       {":", {}, "1.0"},       {"1.2.3", {}, "1.0"},
-    {"11:4", {}, "11:4", "':4' is not a valid floating point value."},
-    {"1.5:4", {}, "1.5:4", "'5:4' is not a valid floating point value."},
-    {"1:4dB", {}, "1:4dB", "'4dB' is not a valid floating point value."},
+    {"11:4", {}, "1.0", "':4' is not a valid floating point value."},
+    {"1.5:4", {}, "1.0", "'5:4' is not a valid floating point value."},
+    {"1:4dB", {}, "1.0", "'4dB' is not a valid floating point value."},
 };
 
 // A ratio at index 9 ("4.0"): entering the same index sends nothing.
@@ -487,6 +491,13 @@ TEST_P(DynamicsEntryTest, TypedTextsAreSentAndShownOrRefused)
             if (c.error) {
                 EXPECT_EQ(dialogs, std::vector<std::string>{c.error});
                 dialogs.clear();
+                // The field holds a true value: going into it and leaving
+                // it again shows no box and sends nothing.
+                Focus(w.Edit(t.param));
+                Focus(w.Slider(0));
+                EXPECT_TRUE(dialogs.empty());
+                EXPECT_EQ(w.Edit(t.param)->text(), QString::fromLatin1(c.shown));
+                EXPECT_EQ(Edits(), frames);
             }
             Settle();
             EXPECT_EQ(Arrived(), frames);
@@ -498,8 +509,9 @@ TEST_P(DynamicsEntryTest, TypedTextsAreSentAndShownOrRefused)
 INSTANTIATE_TEST_SUITE_P(Fields, DynamicsEntryTest, ::testing::ValuesIn(kFieldTables),
                          [](const ::testing::TestParamInfo<FieldTable>& info) { return std::string(info.param.name); });
 
-// A text that is no number shows the conversion's message and leaves the
-// field with it; the next valid entry in the same field works as usual.
+// A text that is no number shows the conversion's message once and the
+// field the value again; leaving the field after that shows nothing, and
+// the next valid entry in the same field works as usual.
 TEST_F(DynamicsTest, AFailingConversionLeavesTheWindowUsable)
 {
     const struct {
@@ -507,17 +519,21 @@ TEST_F(DynamicsTest, AFailingConversionLeavesTheWindowUsable)
         int param;
         const char* bad;
         const char* message;
+        const char* value; // the field's text after the message
         const char* good;
         int position;
         const char* shown;
     } cases[] = {
-        {false, kGateAttack, "5.5", "''5.5'' is not a valid integer value.", "120", 119, "120"},
-        {false, kGateHold, "5.5", "''5.5'' is not a valid integer value.", "250", 249, "250"},
-        {false, kGateThreshold, "5-", "'5-' is not a valid floating point value.", "-10.7", -21, "-10.5dB"},
-        {true, kCompAttack, "5.5", "''5.5'' is not a valid integer value.", "120", 119, "120"},
-        {true, kCompKnee, "5.5", "''5.5'' is not a valid integer value.", "6", 6, "6"},
-        {true, kCompThreshold, "5-", "'5-' is not a valid floating point value.", "-10.7dB", -21, "-10.5dB"},
-        {true, kCompRatio, "11:4", "':4' is not a valid floating point value.", "4", 9, "4.0"},
+        {false, kGateAttack, "5.5", "''5.5'' is not a valid integer value.", "1", "120", 119, "120"},
+        {false, kGateHold, "5.5", "''5.5'' is not a valid integer value.", "100", "250", 249, "250"},
+        {false, kGateThreshold, "5-", "'5-' is not a valid floating point value.", "-90.0dB", "-10.7", -21,
+         "-10.5dB"},
+        {false, kGateThreshold, "+", "'+' is not a valid floating point value.", "-90.0dB", "-10.7", -21, "-10.5dB"},
+        {true, kCompAttack, "5.5", "''5.5'' is not a valid integer value.", "50", "120", 119, "120"},
+        {true, kCompKnee, "5.5", "''5.5'' is not a valid integer value.", "0", "6", 6, "6"},
+        {true, kCompThreshold, "5-", "'5-' is not a valid floating point value.", "+20.0dB", "-10.7dB", -21,
+         "-10.5dB"},
+        {true, kCompRatio, "11:4", "':4' is not a valid floating point value.", "1.0", "4", 9, "4.0"},
     };
     for (const auto& c : cases) {
         for (Confirm how : {Confirm::Enter, Confirm::Leave}) {
@@ -533,10 +549,16 @@ TEST_F(DynamicsTest, AFailingConversionLeavesTheWindowUsable)
             Type(w, c.param, QString::fromLatin1(c.bad), how);
             EXPECT_EQ(dialogs, std::vector<std::string>{c.message});
             dialogs.clear();
-            EXPECT_EQ(w.Edit(c.param)->text(), QString::fromLatin1(c.bad));
+            EXPECT_EQ(w.Edit(c.param)->text(), QString::fromLatin1(c.value));
             EXPECT_TRUE(Edits().empty());
             EXPECT_EQ(Points(w, 0), curve);
             EXPECT_EQ(w.busy, 0);
+            for (int again = 0; again < 2; ++again) {
+                Focus(w.Edit(c.param));
+                Focus(w.Slider(0));
+            }
+            EXPECT_TRUE(dialogs.empty());
+            EXPECT_TRUE(Edits().empty());
 
             Type(w, c.param, QString::fromLatin1(c.good), Confirm::Enter);
             std::vector<int> expected = start;
@@ -546,6 +568,72 @@ TEST_F(DynamicsTest, AFailingConversionLeavesTheWindowUsable)
             EXPECT_EQ(Stored(c.comp, ch), expected);
             EXPECT_TRUE(dialogs.empty());
             Settle();
+        }
+    }
+}
+
+// With the application's own exception box, which takes the focus while it
+// is open: "5-" in a compressor threshold and "+" in a gate threshold show
+// the box once; after OK the field shows the window's value, and leaving it
+// again, however often, shows no box. Nothing is sent.
+TEST_F(DynamicsTest, TheRealBoxComesOnceAndTheFieldShowsTheValue)
+{
+    std::vector<std::string> boxes;
+    LApplication::Instance()->SetExceptionPresenter([&boxes](const QString& title, const QString& message) {
+        boxes.push_back(message.toStdString());
+        LApplication::ShowExceptionBox(title, message);
+    });
+    QTimer user; // clicks OK on the box, as the user does
+    QObject::connect(&user, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
+            box->button(QMessageBox::Ok)->click();
+    });
+    user.start(10);
+    const struct {
+        bool comp;
+        int param;
+        const char* typed;
+        const char* message;
+        const char* value;
+    } cases[] = {
+        {true, kCompThreshold, "5-", "'5-' is not a valid floating point value.", "-30.0dB"},
+        {false, kGateThreshold, "+", "'+' is not a valid floating point value.", "-30.0dB"},
+    };
+    for (const auto& c : cases) {
+        for (Confirm how : {Confirm::Enter, Confirm::Leave}) {
+            SCOPED_TRACE(std::string(c.comp ? "compressor " : "gate ") + c.typed +
+                         (how == Confirm::Enter ? ", Enter" : ", leaving"));
+            LDynamicsWindow& w = Of(c.comp, c.comp ? 4 : 1);
+            std::vector<int> start = c.comp ? kCompDefault : kGateDefault;
+            start[std::size_t(c.param)] = StoredOf(c.param, -60); // -30 dB
+            Put(c.comp, w.channel, start);
+            ShowActive(w);
+            Focus(w.Slider(0));
+            Forget();
+            boxes.clear();
+            LEdit* field = w.Edit(c.param);
+            Focus(field);
+            field->clear();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            if (how == Confirm::Enter)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                w.Slider(0)->setFocus(Qt::TabFocusReason); // the box opens and takes the activation
+            EXPECT_EQ(boxes, std::vector<std::string>{c.message});
+            ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.value));
+            ShowActive(w); // the window is the active one again, as the user brings it back
+            for (int again = 0; again < 3; ++again) {
+                Focus(field);
+                Focus(w.Slider(0));
+            }
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.value));
+            EXPECT_EQ(w.Slider(c.param)->Position(), -60);
+            EXPECT_EQ(Stored(c.comp, w.channel), start);
+            EXPECT_TRUE(Edits().empty());
+            Settle();
+            EXPECT_TRUE(Arrived().empty());
         }
     }
 }

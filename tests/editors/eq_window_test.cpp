@@ -33,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -764,6 +765,165 @@ TEST_P(EqWindowTest, ChannelEqBypassSetsAndClearsTheLinkGroupsBits)
         }
     }
     model->SetLinkMask(ch - 1, 0);
+    model->SetLinkMask(ch, 0);
+}
+
+// ---- What the screen shows ---------------------------------------------------------------
+
+// The graph as the screen shows it now: the offscreen platform hands out
+// what the window last painted into its backing store, without painting
+// afresh as QWidget::grab does.
+QImage GraphOnScreen(LEqWindow& w)
+{
+    const QPoint at = w.fftDraw->mapTo(&w, QPoint(0, 0));
+    return w.screen()
+        ->grabWindow(w.winId(), at.x(), at.y(), w.fftDraw->width(), w.fftDraw->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen's graph once the window's curve timers have drawn and the
+// picture has stood still for a while.
+QImage SettledGraph(LEqWindow& w)
+{
+    EXPECT_TRUE(PumpUntil([&] { return !w.tmMouseEqCurve->Enabled() && !w.tmHpLpCurve->Enabled(); }));
+    QImage now = GraphOnScreen(w);
+    QImage before;
+    for (int i = 0; i < 100 && now != before; ++i) {
+        before = now;
+        apptest::PumpFor(100);
+        now = GraphOnScreen(w);
+    }
+    EXPECT_EQ(now, before) << "the graph never stands still";
+    return now;
+}
+
+// The screen comes to show `picture` by itself, without anything else
+// redrawing the graph.
+::testing::AssertionResult ComesToShow(LEqWindow& w, const QImage& picture)
+{
+    if (PumpUntil([&] { return GraphOnScreen(w) == picture; }))
+        return ::testing::AssertionSuccess();
+    const QImage now = GraphOnScreen(w);
+    int differ = 0;
+    for (int y = 0; y < std::min(now.height(), picture.height()); ++y)
+        for (int x = 0; x < std::min(now.width(), picture.width()); ++x)
+            differ += now.pixel(x, y) != picture.pixel(x, y) ? 1 : 0;
+    return ::testing::AssertionFailure() << differ << " pixels of the graph differ";
+}
+
+// Where two pictures of the graph differ, in graph pixels.
+QRect Difference(const QImage& a, const QImage& b)
+{
+    QRect out;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                out |= QRect(x, y, 1, 1);
+    return out;
+}
+
+// "BYPASS" shows and vanishes on the screen at the click, in the window's
+// own graph and, once they are activated, in the other windows of its link
+// group; the view switch, a language change and the EQ reset leave the
+// screen as a fresh drawing would show it.
+TEST_P(EqWindowTest, TheBypassTextShowsAndVanishesOnTheScreenAtOnce)
+{
+    const std::uint16_t upper = std::uint16_t(1u << (param.SideBit() + 1));
+    model->SetLinkMask(ch, std::uint16_t(OwnBit() | upper)); // the next channel follows this one
+    Settle();
+    others.push_back(Open(ch + 1));
+    LEqWindow& linked = *others[0];
+    ShowActive(linked);
+    ShowActive(*window);
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter(paints);
+    window->fftDraw->installEventFilter(&counter);
+    const QImage plain = SettledGraph(*window);
+    const QImage linkedPlain = SettledGraph(linked);
+
+    // The text's box on the graph: its place on the plot page, about as
+    // large as 60-point "BYPASS".
+    const QRect textBox(window->fftDraw->PlotLeft() + 117, window->fftDraw->PlotTop() + 90, 400, 140);
+    paints = 0;
+    window->vrbEqBypass->click();
+    ASSERT_TRUE(PumpUntil([&] { return paints > 0; }));
+    const QImage bypassed = SettledGraph(*window);
+    const QRect shown = Difference(plain, bypassed);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(textBox.contains(shown)) << "changed: " << shown.x() << "," << shown.y() << " " << shown.width()
+                                         << "x" << shown.height();
+
+    paints = 0;
+    window->vrbEqBypass->click();
+    ASSERT_TRUE(PumpUntil([&] { return paints > 0; }));
+    EXPECT_TRUE(ComesToShow(*window, plain)) << "the second click";
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const QImage* shows; // the picture the screen comes to show
+    } steps[] = {
+        {"bypass again", [&] { window->vrbEqBypass->click(); }, &bypassed},
+        {"phase view", [&] { QTest::mouseClick(window->rbShowPhase, Qt::LeftButton); }, nullptr},
+        {"magnitude view", [&] { QTest::mouseClick(window->rbShowGain, Qt::LeftButton); }, &bypassed},
+        {"language", [&] {
+             main->language = QString::fromLatin1(kLanguageChineseGB);
+             window->ChangeLanguage();
+         }, &bypassed},
+        {"language back", [&] {
+             main->language = QString::fromLatin1(kLanguageEnglish);
+             window->ChangeLanguage();
+         }, &bypassed},
+        {"EQ reset, bypassed", [&] { window->ResetEq(); }, &bypassed},
+        {"bypass off", [&] { window->vrbEqBypass->click(); }, &plain},
+        {"phase view, plain", [&] { QTest::mouseClick(window->rbShowPhase, Qt::LeftButton); }, nullptr},
+        {"magnitude view, plain", [&] { QTest::mouseClick(window->rbShowGain, Qt::LeftButton); }, &plain},
+        {"bands changed", [&] {
+             PutBand(0, Band(60, 180, 10, 0));
+             PutBand(Bands() - 1, Band(250, 40, 60, 1));
+             Reload(*window);
+         }, nullptr},
+        {"EQ reset", [&] { window->ResetEq(); }, &plain},
+    };
+    QImage last = plain;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        if (s.shows != nullptr) {
+            EXPECT_TRUE(ComesToShow(*window, *s.shows));
+            last = *s.shows;
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return GraphOnScreen(*window) != last; }));
+            last = SettledGraph(*window);
+        }
+    }
+
+    // The linked window shows the group's state once it is activated.
+    for (bool bypass : {true, false}) {
+        SCOPED_TRACE(bypass ? "linked, bypassed" : "linked, active");
+        window->vrbEqBypass->click();
+        ASSERT_EQ((model->GetEqBypassMask(ch + 1) >> (param.SideBit() + 1)) & 1u, bypass ? 1u : 0u);
+        ShowActive(linked);
+        if (bypass) {
+            const QImage now = SettledGraph(linked);
+            const QRect changed = Difference(linkedPlain, now);
+            EXPECT_FALSE(changed.isEmpty());
+            EXPECT_TRUE(textBox.contains(changed));
+        } else {
+            EXPECT_TRUE(ComesToShow(linked, linkedPlain));
+        }
+        ShowActive(*window);
+    }
+    window->fftDraw->removeEventFilter(&counter);
     model->SetLinkMask(ch, 0);
 }
 

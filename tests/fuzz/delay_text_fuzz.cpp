@@ -14,12 +14,13 @@
 //
 // A text that is no number makes the entry's conversion throw: it must be an
 // LConvertError, caught by the field's event guard (the exception dialog is
-// this target's recorder); the field then keeps the text, nothing is sent
-// and the model is unchanged. After every record: each frame sent is the
-// delay command of the edited row's channel with a word in the window's
-// range, and the last one holds what the model holds; every slider holds the
-// model's word (limited to the range), and every field that did not end in a
-// conversion error reads back as its slider's value in its unit.
+// this target's recorder), once: the field then shows its slider's value,
+// so that leaving it after Enter shows nothing more; nothing is sent and the
+// model is unchanged. After every record: each frame sent is the delay
+// command of the edited row's channel with a word in the window's range, and
+// the last one holds what the model holds; every slider holds the model's
+// word (limited to the range), and every field reads back as its slider's
+// value in its unit.
 #include "convert.h"
 #include "delay_window.h"
 #include "edit.h"
@@ -77,20 +78,17 @@ void CheckFrames(const std::vector<LCmd>& sent, const LUnitControl& m, const LDe
     }
 }
 
-// Every slider holds the model's word within the range; every field but
-// `keeps` reads back as its slider, the time label as the ms field.
-void CheckWindow(const LDelayWindow& w, const LUnitControl& m, const LEdit* keeps = nullptr)
+// Every slider holds the model's word within the range; every field reads
+// back as its slider, the time label as the ms field.
+void CheckWindow(const LDelayWindow& w, const LUnitControl& m)
 {
     const int rate = w.Kind().samplesPerMs;
     for (int row = 0; row < w.Kind().rows; ++row) {
         const LDelayWindow::Row& r = w.RowAt(row);
         const int n = r.slider->Position();
         FUZZ_CHECK(n == std::min<int>(m.GetDelay(ChannelOf(w, row)), w.Kind().maxDelay));
-        for (Unit unit : {Unit::Ms, Unit::M, Unit::Ft}) {
-            const LEdit* field = FieldOf(w, row, unit);
-            if (field != keeps)
-                FUZZ_CHECK(field->text() == TextOf(n, unit, rate));
-        }
+        for (Unit unit : {Unit::Ms, Unit::M, Unit::Ft})
+            FUZZ_CHECK(FieldOf(w, row, unit)->text() == TextOf(n, unit, rate));
         FUZZ_CHECK(r.time->text() == LDelayWindow::MsText(n, rate) + QStringLiteral("ms"));
     }
     FUZZ_CHECK(w.busy == 0 && w.dragging == 0);
@@ -169,15 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::FocusTo(Elsewhere(w, row));
 
         if (g_shown.errors > 0) {
-            FUZZ_CHECK(edit->text() == typed);
+            // Once: leaving after Enter finds the value the failure put back.
+            FUZZ_CHECK(g_shown.errors == 1);
             FUZZ_CHECK(main.sent.empty());
             for (int r = 0; r < rows; ++r)
                 FUZZ_CHECK(m.GetDelay(ChannelOf(w, r)) == before[std::size_t(r)]);
             for (const std::string& message : g_shown.messages)
                 CheckMessage(message, typed);
-            CheckWindow(w, m, edit);
-            // Put right before the next record, as a user would.
-            edit->setText(TextOf(w.RowAt(row).slider->Position(), unit, w.Kind().samplesPerMs));
+            CheckWindow(w, m);
             g_shown = {};
         } else {
             CheckFrames(main.sent, m, w, ChannelOf(w, row));

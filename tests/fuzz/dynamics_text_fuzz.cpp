@@ -16,12 +16,13 @@
 //
 // A text that is no number makes the entry's conversion throw: it must be an
 // LConvertError, caught by the field's event guard (the exception dialog is
-// this target's recorder); the field then keeps the text, nothing is sent
-// and the model is unchanged. After every record: each frame sent parses (the
+// this target's recorder), once: the field then shows its slider's value,
+// so that leaving it after Enter shows nothing more; nothing is sent and the
+// model is unchanged. After every record: each frame sent parses (the
 // recording window checks it), is the gate or compressor command of the
 // window's channel with every value in range, and the last one holds what
 // the model holds; the sliders hold the model's values; and every field
-// that did not end in a conversion error reads back as its slider's value.
+// reads back as its slider's value.
 #include "convert.h"
 #include "dynamics_entry.h"
 #include "dynamics_window.h"
@@ -133,16 +134,15 @@ void CheckFrames(const std::vector<LCmd>& sent, const LUnitControl& m, const LDy
     }
 }
 
-// Every slider holds the model's value; every field but `keeps` reads back
-// as its slider's value.
-void CheckWindow(const LDynamicsWindow& w, const LUnitControl& m, int keeps = -1)
+// Every slider holds the model's value; every field reads back as its
+// slider's value.
+void CheckWindow(const LDynamicsWindow& w, const LUnitControl& m)
 {
     const std::vector<int> model = ModelPositions(w, m);
     for (int p = 0; p < int(w.Kind().params.size()); ++p) {
         const int position = w.Slider(p)->Position();
         FUZZ_CHECK(position == model[std::size_t(p)]);
-        if (p != keeps)
-            FUZZ_CHECK(w.Edit(p)->text() == ShownText(w, p, position));
+        FUZZ_CHECK(w.Edit(p)->text() == ShownText(w, p, position));
     }
 }
 
@@ -266,16 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         CheckModelRanges(m);
         if (g_shown.errors > 0) {
-            // The conversion failed (on Enter, and again on leaving): the
-            // field keeps the text, nothing was written or sent.
-            FUZZ_CHECK(edit->text() == typed);
+            // The conversion failed, once (leaving after Enter finds the
+            // value): the field shows the value, nothing was written or sent.
+            FUZZ_CHECK(g_shown.errors == 1);
             FUZZ_CHECK(main.sent.empty());
             FUZZ_CHECK(ModelPositions(w, m) == before);
             for (const std::string& message : g_shown.messages)
                 CheckMessage(message, typed);
-            CheckWindow(w, m, param);
-            // Put right before the next record, as a user would.
-            edit->setText(ShownText(w, param, w.Slider(param)->Position()));
+            CheckWindow(w, m);
             g_shown = {};
         } else {
             CheckFrames(main.sent, m, w);

@@ -379,6 +379,14 @@ TEST(GraphPixels, MarkerLineAndFreeText)
     g.DrawTextA(30, 40, 20, colors::clLime, QStringLiteral("DejaVu Serif"), QString());
     g.Redraw();
     EXPECT_EQ(CountOnScreen(g, QRect(30, 40, 120, 30), lime), 0);
+    // Nor when only the plot page is copied again, as a paint does: the
+    // text never lies on the page under the curves.
+    g.DrawTextA(30, 40, 20, colors::clLime, QStringLiteral("DejaVu Serif"), QStringLiteral("BYPASS"));
+    g.UpdateCurvePage();
+    EXPECT_GT(CountOnScreen(g, QRect(30, 40, 120, 30), lime), 50);
+    g.DrawTextA(30, 40, 20, colors::clLime, QStringLiteral("DejaVu Serif"), QString());
+    g.UpdateCurvePage();
+    EXPECT_EQ(CountOnScreen(g, QRect(30, 40, 120, 30), lime), 0);
 }
 
 // Removing a curve that is not there redraws nothing: what was drawn on the

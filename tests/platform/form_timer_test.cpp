@@ -9,10 +9,13 @@
 #include "timer.h"
 #include "widgets_test_util.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QHelpEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -636,6 +639,40 @@ TEST(ExceptionMessage, AddsAFullStopToTheMessage)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LApplication::ExceptionMessage(c.error), QString::fromUtf8(c.text));
+}
+
+// The exception dialog the application starts with is a modal box with the
+// application's title, wide enough for a title bar to show the whole title:
+// the title in a bold title font, beside the window's icon and three
+// buttons, each about two lines wide.
+TEST(ExceptionBox, IsWideEnoughForItsWholeTitle)
+{
+    const QString title = QStringLiteral("QK715 DSP PROCESSOR Editor V1.0");
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int titleBar = metrics.horizontalAdvance(title) + 4 * 2 * metrics.height();
+    for (const char* message : {"'5-' is not a valid floating point value.", "x."}) {
+        SCOPED_TRACE(message);
+        QString shownTitle;
+        QString shownText;
+        int width = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            shownTitle = box->windowTitle();
+            shownText = box->text();
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        user.start(10);
+        LApplication::ShowExceptionBox(title, QString::fromLatin1(message));
+        EXPECT_EQ(shownTitle, title);
+        EXPECT_EQ(shownText, QString::fromLatin1(message));
+        EXPECT_GE(width, titleBar);
+    }
 }
 
 TEST_F(WidgetTest, ExceptionOfAWindowsOwnEventOverrideIsShownAndTheWindowGoesOn)
