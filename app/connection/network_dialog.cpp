@@ -241,6 +241,8 @@ void TfmNetwork::tmConnectTimer(LTimer*)
         Close(); // found: the search is over (a late step closes a closed dialog)
         return;
     }
+    if (!searching_)
+        return; // the watchdog of a search that has ended: nothing goes on
     main_.Disconnect();
 
     const int count = CandidateCount();

@@ -505,12 +505,20 @@ std::vector<Row> Rows()
             // A peer that takes the connection and never answers keeps the
             // search running.
             fmMain->devicePort = rig.SilentPort();
+            // A watchdog no slow run outlasts, so the search is still on
+            // when the key comes.
+            TfmNetwork::Timing timing = fmNetwork->GetTiming();
+            timing.netWatchDogMs = 60000;
+            fmNetwork->SetTiming(timing);
             fmNetwork->btnOK->click();
             ASSERT_FALSE(fmNetwork->btnExit->isEnabled());
         };
         row.onReturn = row.onEscape = {After::StaysOpen, {}, false, [](Rig&) {
                                            EXPECT_FALSE(fmNetwork->btnOK->isEnabled());
                                            EXPECT_FALSE(fmMain->connected);
+                                           // The search ends as its watchdog would.
+                                           fmNetwork->tmWatchDog->Stop();
+                                           fmNetwork->tmConnect->Start();
                                        }};
         rows.push_back(row);
     }

@@ -289,6 +289,33 @@ TEST(ConnectDialog, ALateWatchdogAfterSuccessOnlyClosesTheClosedDialog)
     EXPECT_FALSE(rig.dialog.btnOK->isEnabled()); // the buttons stay as the search left them
 }
 
+TEST(ConnectDialog, ALinkLostBeforeTheFoundTrysWatchdogEndsStartsNoFurtherTry)
+{
+    // The processor answered on USB and the link was lost again while that
+    // try's watchdog still ran: the buttons come back, and the old watchdog
+    // must not carry the ended search on to the serial port under them.
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+    Rig rig;
+    TfmNetwork::Timing timing = FastTiming();
+    timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
+    rig.dialog.SetTiming(timing);
+    rig.main.hasHid = true;
+    rig.main.outcomes = {{"usb", Outcome::Found}, {"/dev/ttyS1", Outcome::Fail}};
+    rig.dialog.Show();
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
+    ASSERT_TRUE(rig.dialog.tmWatchDog->Enabled());
+    rig.dialog.Show(); // as the main window shows it for a lost link
+    rig.dialog.LinkLost();
+    ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
+    QTest::qWait(300); // the steps after the watchdog, had it gone on
+    EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
+    EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("disconnect")));
+    EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("Link Broken"));
+    EXPECT_TRUE(rig.dialog.btnOK->isEnabled() && rig.dialog.btnId->isEnabled() && rig.dialog.btnExit->isEnabled());
+}
+
 TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoesOn)
 {
     ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1:/dev/ttyS2"));
