@@ -252,10 +252,9 @@ void LDelayWindow::BuildRow(int r)
     Whiten(row.time);
 }
 
-void LDelayWindow::paintEvent(QPaintEvent*)
+void LDelayWindow::PaintBackground(QPainter& p, const QRect& area)
 {
-    QPainter p(this);
-    PaintEditorBackground(p, *this, QLine(kMargin, kAccentY, kMargin + 240, kAccentY));
+    PaintEditorBackground(p, area, QLine(kMargin, kAccentY, kMargin + 240, kAccentY));
 }
 
 // ---- Texts and numbers -----------------------------------------------------------------

@@ -103,7 +103,7 @@ public:
     static int SamplesOf(double value, Unit unit, int rate);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void PaintBackground(QPainter& painter, const QRect& area) override;
 
 private:
     void BuildRow(int row);
