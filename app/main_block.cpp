@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <string_view>
 
@@ -368,13 +369,21 @@ void TfmMain::ClickAt(int x, int y)
 {
     // From the frame's corner to the client area.
     const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    const QPoint at = QPoint(x, y) - frameOffset;
-    QPointer<QWidget> target = childAt(at);
+    QPoint at = QPoint(x, y) - frameOffset;
+    // In a window that scrolls (a screen smaller than it): the point of the
+    // content as laid out, under the menu bar, brought into view.
+    QWidget* surface = this;
+    if (QScrollArea* box = ScrollArea()) {
+        surface = box->widget();
+        at -= box->geometry().topLeft();
+        box->ensureVisible(at.x(), at.y(), 0, 0);
+    }
+    QPointer<QWidget> target = surface->childAt(at);
     if (!target)
         return;
     // The focus goes where a real click would give it: to the control or
     // the nearest of its parents that takes the focus by clicks.
-    for (QWidget* w = target; w && w != this; w = w->parentWidget()) {
+    for (QWidget* w = target; w && w != surface; w = w->parentWidget()) {
         if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
             w->setFocus(Qt::MouseFocusReason);
             break;
@@ -382,8 +391,8 @@ void TfmMain::ClickAt(int x, int y)
     }
     if (!target)
         return;
-    const QPointF local = target->mapFrom(this, at);
-    const QPointF global = mapToGlobal(at);
+    const QPointF local = target->mapFrom(surface, at);
+    const QPointF global = surface->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     if (!target)

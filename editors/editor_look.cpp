@@ -5,12 +5,12 @@
 
 #include <QPainter>
 
-void PaintEditorBackground(QPainter& painter, const QWidget& window, QLine accent)
+void PaintEditorBackground(QPainter& painter, const QRect& area, QLine accent)
 {
-    QLinearGradient background(0, 0, 0, window.height());
+    QLinearGradient background(area.topLeft(), area.bottomLeft());
     background.setColorAt(0.0, LTheme::kPanel);
     background.setColorAt(1.0, LTheme::kWindow);
-    painter.fillRect(window.rect(), background);
+    painter.fillRect(area, background);
     painter.setPen(QPen(LTheme::kAccent, 2));
     painter.drawLine(accent);
 }

@@ -11,9 +11,9 @@ class LLabel;
 class QPainter;
 class QWidget;
 
-// The window's background, a gradient of the editor's panel colours, with
-// the accent line under the heading.
-void PaintEditorBackground(QPainter& painter, const QWidget& window, QLine accent);
+// The window's background over `area`, a gradient of the editor's panel
+// colours, with the accent line under the heading.
+void PaintEditorBackground(QPainter& painter, const QRect& area, QLine accent);
 // The heading label "lbHeadProcessor" in bold, a quarter larger.
 LLabel* MakeEditorHeading(QWidget* parent, const QString& text, QRect at);
 // The colour of a control's own text (its window text).

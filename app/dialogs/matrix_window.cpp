@@ -139,11 +139,10 @@ void TfmMatrix::BuildOutput(int index)
     pbLimitOut[std::size_t(index)] = limit;
 }
 
-void TfmMatrix::paintEvent(QPaintEvent*)
+void TfmMatrix::PaintBackground(QPainter& p, const QRect& area)
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), LTheme::kWindow);
+    p.fillRect(area, LTheme::kWindow);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     p.setFont(small);

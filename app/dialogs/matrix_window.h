@@ -53,7 +53,7 @@ public:
 private:
     void RoutingClick(int output, LBitmapButton* sender);
     void BuildOutput(int index);
-    void paintEvent(QPaintEvent* event) override;
+    void PaintBackground(QPainter& painter, const QRect& area) override;
 
     TfmMatrixMainServices& main_;
 };

@@ -14,6 +14,8 @@
 
 #include <QFrame>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -29,11 +31,58 @@ constexpr double kFeetPerMetre = 3.2808;
 constexpr double kMaxMs = 680.0;
 constexpr double kMaxMetres = 233.58;
 constexpr double kMaxFeet = 766.329;
-constexpr int kColumnLeft = 28;
-constexpr int kColumnStep = 97;
-constexpr int kColumnWidth = 89;
+// The columns stand side by side from the left, the delay-line panel beside
+// them, as high as they are; its rows share that height.
+constexpr int kMargin = 20;
+constexpr int kAccentY = 44; // the line under the heading
+constexpr int kColumnTop = 58;
+constexpr int kColumnStep = 94;
+constexpr int kColumnWidth = 88;
 constexpr int kColumnHeight = 310;
-constexpr int kColumnTop = 100;
+constexpr int kPanelGap = 14;
+constexpr int kPanelPad = 11;  // above the first row and under the last
+constexpr int kTimeWidth = 76; // the time label beside the icon
+
+// The delay-line label: its text, a run of "-", drawn as dashes that each
+// take one pitch, the last ending at the pitch's end, so that the line
+// reaches the icon whose left edge lies up to a pitch short of it.
+class LDelayLineLabel : public LLabel {
+public:
+    using LLabel::LLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int pitch = LDelayWindow::kDashPitch;
+        const int dashes = int(text().count(u'-'));
+        const QColor colour = palette().color(QPalette::WindowText);
+        const int y = height() / 2 - 1;
+        for (int i = 0; i < dashes; ++i)
+            painter.fillRect(i * pitch + 2, y, pitch - 2, 2, colour);
+    }
+};
+
+// The delay-line icon: a loudspeaker facing right, its back at the left edge
+// where the line arrives.
+QPixmap SpeakerIcon(const QColor& colour)
+{
+    const int s = LDelayWindow::kIconSize;
+    QPixmap picture(s, s);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const double mid = s / 2.0;
+    p.drawRect(QRectF(0, mid - 4, 7, 8));
+    p.drawPolygon(QPolygonF({QPointF(6, mid - 4), QPointF(15, mid - 10), QPointF(15, mid + 10), QPointF(6, mid + 4)}));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(11, mid - 6, 10, 12), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(12, mid - 10, 15, 20), -50 * 16, 100 * 16);
+    return picture;
+}
 
 QString Fixed3(double v) { return QString::number(v + 0.0, 'f', 3); }
 
@@ -58,8 +107,8 @@ LDelayKind LDelayWindow::OutputKind()
     kind.formName = QStringLiteral("fmOutDelay");
     kind.caption = QStringLiteral("Output Delay");
     kind.heading = QStringLiteral("Digital audio processor");
-    kind.width = 825;
-    kind.height = 445;
+    kind.series = QStringLiteral("MXC36K"); // kept, but not shown
+    kind.seriesShown = false;
     kind.lineWidth = 470;
     kind.lineHeight = 29;
     kind.language = true;
@@ -78,8 +127,8 @@ LDelayKind LDelayWindow::InputKind()
     kind.formName = QStringLiteral("fmInDelay");
     kind.caption = QStringLiteral("Input Delay");
     kind.heading = QStringLiteral("DSP PROCESSOR Editor");
-    kind.width = 624;
-    kind.height = 446;
+    kind.series = QStringLiteral("4*8");
+    kind.seriesShown = true;
     kind.lineWidth = 475;
     kind.lineHeight = 49;
     kind.language = false;
@@ -90,16 +139,26 @@ LDelayWindow::LDelayWindow(TfmMainEditors& main, LDelayKind kind) : main_(main),
 {
     setObjectName(kind_.formName);
     setWindowTitle(kind_.caption);
-    const int panelHeight = kind_.rows * kind_.lineHeight + 2 * kPanelHeightMargin;
-    setFixedSize(kind_.width, kind_.height + panelHeight + 12);
+    const int columnsWidth = (kind_.rows - 1) * kColumnStep + kColumnWidth;
+    // Room for the time label beside the icon at the longest delay.
+    const int panelWidth = IconLeftOf(kind_.maxDelay) + kIconSize + kTimeWidth + 4;
+    const int panelLeft = kMargin + columnsWidth + kPanelGap;
+    setFixedSize(panelLeft + panelWidth + kMargin, kColumnTop + kColumnHeight + kMargin);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    MakeEditorHeading(this, kind_.heading, QRect(28, 18, 300, 22));
+    LLabel* heading = MakeEditorHeading(this, kind_.heading, QRect(kMargin, 14, 300, 24));
+    lbHeadSeries = new LLabel(kind_.series, this);
+    lbHeadSeries->setObjectName(QStringLiteral("lbHeadSeries"));
+    lbHeadSeries->setGeometry(kMargin + heading->sizeHint().width() + 12, 14, 120, 24);
+    lbHeadSeries->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Whiten(lbHeadSeries, LTheme::kTextDim);
+    lbHeadSeries->setVisible(kind_.seriesShown);
 
-    // The delay-line panel, under the columns.
+    // The delay-line panel, beside the columns.
     plFftDelay = new QFrame(this);
     plFftDelay->setObjectName(QStringLiteral("plFftDelay") + kind_.side);
-    plFftDelay->setGeometry(kColumnLeft, kind_.height, 520, panelHeight);
+    plFftDelay->setGeometry(panelLeft, kColumnTop, panelWidth, kColumnHeight);
+    plFftDelay->setFrameShape(QFrame::StyledPanel);
     plFftDelay->setAutoFillBackground(true);
     QPalette black = plFftDelay->palette();
     black.setColor(QPalette::Window, LTheme::kGroove);
@@ -117,7 +176,7 @@ void LDelayWindow::BuildRow(int r)
     const QString suffix = kind_.side + kind_.RowSuffix(r);
     row.column = new QFrame(this);
     row.column->setObjectName(QStringLiteral("rzgGain") + suffix);
-    row.column->setGeometry(kColumnLeft + r * kColumnStep, kColumnTop, kColumnWidth, kColumnHeight);
+    row.column->setGeometry(kMargin + r * kColumnStep, kColumnTop, kColumnWidth, kColumnHeight);
     row.column->setFrameShape(QFrame::StyledPanel);
 
     const Unit units[] = {Unit::Ms, Unit::M, Unit::Ft};
@@ -126,7 +185,7 @@ void LDelayWindow::BuildRow(int r)
     for (int u = 0; u < 3; ++u) {
         auto* edit = new LEdit(QStringLiteral("0.000"), row.column);
         edit->setObjectName(QStringLiteral("edDelay%1%2").arg(QLatin1String(names[u]), suffix));
-        edit->setGeometry(4, 6 + u * 26, 56, 22);
+        edit->setGeometry(4, 6 + u * 26, 54, 22);
         edit->setAlignment(Qt::AlignCenter);
         edit->setFrame(false);
         LSetTag(edit, r);
@@ -138,7 +197,7 @@ void LDelayWindow::BuildRow(int r)
         edit->OnExit = [this, r, unit](LEdit*) { FieldEntry(r, unit); };
         auto* label = new LLabel(QLatin1String(unitTexts[u]), row.column);
         label->setObjectName(QStringLiteral("lbDelay%1%2").arg(QLatin1String(names[u]), suffix));
-        label->setGeometry(62, 9 + u * 26, 26, 16);
+        label->setGeometry(60, 9 + u * 26, 27, 16);
         Whiten(label, LTheme::kTextDim);
         (u == 0 ? row.ms : u == 1 ? row.m : row.ft) = edit;
         (u == 0 ? row.msUnit : u == 1 ? row.mUnit : row.ftUnit) = label;
@@ -160,12 +219,13 @@ void LDelayWindow::BuildRow(int r)
     Whiten(row.caption);
 
     // The row of the delay-line panel: caption, line, icon and time label.
-    const int top = kPanelHeightMargin + r * kind_.lineHeight;
+    const int pitch = (kColumnHeight - 2 * kPanelPad) / kind_.rows;
+    const int top = kPanelPad + r * pitch + (pitch - kind_.lineHeight) / 2;
     row.rowCaption = new LLabel(kind_.side + kind_.RowSuffix(r), plFftDelay);
     row.rowCaption->setObjectName(QStringLiteral("lbDelayShow") + suffix);
     row.rowCaption->setGeometry(2, top, kLineStart - 4, kind_.lineHeight);
     Whiten(row.rowCaption, LTheme::kTextDim);
-    row.line = new LLabel(QString(), plFftDelay);
+    row.line = new LDelayLineLabel(QString(), plFftDelay);
     row.line->setObjectName(QStringLiteral("lbDelayLine") + suffix);
     row.line->setGeometry(kLineStart, top, kind_.lineWidth, kind_.lineHeight);
     row.line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -179,23 +239,22 @@ void LDelayWindow::BuildRow(int r)
         LineMouseMove(r, x, y);
     };
     row.line->OnMouseUp = [this](LLabel*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { LineMouseUp(); };
-    row.icon = new LLabel(QStringLiteral("\u25c6"), plFftDelay);
+    row.icon = new LLabel(QString(), plFftDelay);
     row.icon->setObjectName(QStringLiteral("imDelay") + suffix);
     row.icon->setGeometry(kLineStart, top + (kind_.lineHeight - kIconSize) / 2, kIconSize, kIconSize);
-    row.icon->setAlignment(Qt::AlignCenter);
+    row.icon->setPixmap(SpeakerIcon(LTheme::kAccent));
     row.icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Whiten(row.icon, LTheme::kAccent);
     row.time = new LLabel(QStringLiteral("0.00ms"), plFftDelay);
     row.time->setObjectName(QStringLiteral("lbFftDelayTime") + suffix);
-    row.time->setGeometry(kLineStart + kIconSize, row.icon->y() + kIconSize / 4, 90, 16);
+    row.time->setGeometry(kLineStart + kIconSize, row.icon->y() + kIconSize / 4, kTimeWidth, 16);
+    row.time->setIndent(3); // clear of the icon's sound waves
     row.time->setAttribute(Qt::WA_TransparentForMouseEvents);
     Whiten(row.time);
 }
 
-void LDelayWindow::paintEvent(QPaintEvent*)
+void LDelayWindow::PaintBackground(QPainter& p, const QRect& area)
 {
-    QPainter p(this);
-    PaintEditorBackground(p, *this, QLine(28, 44, 268, 44));
+    PaintEditorBackground(p, area, QLine(kMargin, kAccentY, kMargin + 240, kAccentY));
 }
 
 // ---- Texts and numbers -----------------------------------------------------------------
@@ -249,7 +308,7 @@ int LDelayWindow::IconLeftOf(int samples) const
 void LDelayWindow::ShowLine(int row)
 {
     const Row& r = rows_[std::size_t(row)];
-    r.line->setText(QString((r.icon->x() - kLineStart) / 6, u'-'));
+    r.line->setText(QString((r.icon->x() - kLineStart) / kDashPitch, u'-'));
 }
 
 void LDelayWindow::UpdateRow(int row, bool placeIcon)

@@ -1,8 +1,8 @@
 // The delay windows: the outputs' (TfmOutDelay) and the inputs'
 // (TfmInDelay), one design. A column per channel holds the delay in samples
 // on a slider and shows it in milliseconds, metres and feet in three entry
-// fields; the delay-line panel under the columns shows each delay as a line
-// ending at an icon, which can be dragged.
+// fields; the delay-line panel beside the columns shows each delay as a line
+// of dashes ending at an icon, which can be dragged.
 //
 // The road of a value: the fields and the drag only set the slider; the
 // slider's change handler writes the delay into the model (which sends) and
@@ -35,8 +35,8 @@ struct LDelayKind {
     QString formName;           // "fmOutDelay"
     QString caption;            // until texts are put
     QString heading;            // the heading label's text
-    int width = 825;            // the columns' part of the window
-    int height = 445;
+    QString series;             // the series label's text
+    bool seriesShown = false;   // the series label shows beside the heading
     int lineWidth = 470;        // the delay-line label
     int lineHeight = 29;
     bool language = true;       // puts the language's texts on show and on a language change
@@ -49,7 +49,7 @@ class LDelayWindow : public LForm {
 public:
     static constexpr int kIconSize = 30;
     static constexpr int kLineStart = 40; // the icon's left edge at no delay
-    static constexpr int kPanelHeightMargin = 16;
+    static constexpr int kDashPitch = 6;  // each "-" of the line takes 6 pixels
 
     LDelayWindow(TfmMainEditors& main, LDelayKind kind);
 
@@ -76,6 +76,7 @@ public:
     };
     const Row& RowAt(int row) const { return rows_[std::size_t(row)]; }
     QFrame* plFftDelay = nullptr; // the delay-line panel
+    LLabel* lbHeadSeries = nullptr;
 
     // 1 from a press near a delay-line icon until the drag ends: the
     // release, the next press, a move without the left button, or whenever
@@ -106,7 +107,7 @@ public:
     static int SamplesOf(double value, Unit unit, int rate);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void PaintBackground(QPainter& painter, const QRect& area) override;
 
 private:
     void BuildRow(int row);

@@ -147,10 +147,9 @@ void LDynamicsWindow::Build()
     pbLevel->SetBands(kind_.lowBand, kind_.middleBand);
 }
 
-void LDynamicsWindow::paintEvent(QPaintEvent*)
+void LDynamicsWindow::PaintBackground(QPainter& p, const QRect& area)
 {
-    QPainter p(this);
-    PaintEditorBackground(p, *this, QLine(45, 44, 285, 44));
+    PaintEditorBackground(p, area, QLine(45, 44, 285, 44));
 }
 
 // ---- Look-ups -------------------------------------------------------------------------

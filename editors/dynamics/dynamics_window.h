@@ -135,7 +135,7 @@ protected:
     TfmMainEditors& main_;
     LDynamicsKind kind_;
 
-    void paintEvent(QPaintEvent* event) override;
+    void PaintBackground(QPainter& painter, const QRect& area) override;
 
 private:
     void Build();

@@ -350,11 +350,10 @@ void LEqWindow::BuildCrossover(Side side)
     }
 }
 
-void LEqWindow::paintEvent(QPaintEvent*)
+void LEqWindow::PaintBackground(QPainter& p, const QRect& area)
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    PaintEditorBackground(p, *this, QLine(60, 42, 280, 42));
+    PaintEditorBackground(p, area, QLine(60, 42, 280, 42));
     // Panels behind the band editor and the two crossover filters.
     p.setPen(QPen(LTheme::kBorder, 1));
     p.setBrush(LTheme::kFace);

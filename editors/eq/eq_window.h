@@ -207,7 +207,7 @@ public:
     double HoverScale() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void PaintBackground(QPainter& painter, const QRect& area) override;
 
 private:
     enum class BandField { Frequency, Gain, Q };

@@ -5,9 +5,11 @@
 #include "form.h"
 #include "theme.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSpacerItem>
 #include <QtDebug>
 
@@ -31,6 +33,25 @@ struct LApplication::OwnedForm {
     std::unique_ptr<LForm> form;
     std::function<void()> clearPointer;
 };
+
+void LUseOffscreenScreen(QSize size)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    // The platform reads its screens from a file; processes started side by
+    // side write the same text, each whole (written aside, then renamed).
+    const QString path =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("qk715-offscreen-%1x%2.json").arg(size.width()).arg(size.height()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QStringLiteral(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    if (file.commit())
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+}
 
 LApplication::LApplication(int& argc, char** argv) : QApplication(argc, argv)
 {

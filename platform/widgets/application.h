@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QSize>
 #include <QString>
 
 #include <exception>
@@ -102,6 +103,13 @@ private:
     std::vector<OwnedForm> forms_;
     ExceptionPresenter presenter_;
 };
+
+// The offscreen platform (tests, pictures) has one screen of 800 x 800
+// pixels, smaller than some windows, which would then scroll (LForm::FitInto).
+// This gives it one screen of `size` instead, as on a desktop, unless the
+// platform was chosen with options of its own. Call before the application
+// object is made.
+void LUseOffscreenScreen(QSize size);
 
 // Runs `handler`; an exception goes to the exception dialog instead of the
 // caller. Returns false when the handler threw.

@@ -41,10 +41,17 @@
 //
 // A window's hint (its tooltip) shows only where no control lies: a control
 // shows its own hint or none.
+//
+// Screens smaller than a window: each time it is shown, a window is fitted
+// into the available area of its screen (FitInto). One that cannot shrink to
+// that area opens at the area's size with its controls in a scroll area; one
+// that fits keeps its size. A window that paints a background under its
+// controls does it in PaintBackground, which paints the scrolled content too.
 #pragma once
 
 #include "control.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,6 +59,8 @@
 
 class LBitmapButton;
 class QEventLoop;
+class QPainter;
+class QScrollArea;
 
 enum class LCloseAction { None, Hide };
 
@@ -107,7 +116,28 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Fits the window into `available` (a screen's available area): a
+    // window whose smallest size does not fit gets its controls into a scroll
+    // area and the size the area allows; a window larger than the area but
+    // able to shrink shrinks; one that fits keeps its size. Then its frame
+    // (title bar and borders included) is moved into the area. Called with
+    // the screen's area each time the window is shown.
+    void FitInto(const QRect& available);
+    // The scroll area that holds the controls of a window that once did not
+    // fit its screen; null for a window that always fitted.
+    QScrollArea* ScrollArea() const { return scrollArea_; }
+    // The frame around the client area: what the window system reports, or
+    // a title bar's and borders' allowance before it has shown the window.
+    QMargins FrameMargins() const;
+    static constexpr QMargins kFrameAllowance{4, 34, 4, 4};
+
 protected:
+    // Paints what lies under the window's controls over `area` (the client
+    // area, or the whole content when it scrolls). By default nothing: the
+    // palette's window colour fills it.
+    virtual void PaintBackground(QPainter& painter, const QRect& area);
+    void paintEvent(QPaintEvent* event) override;
+
     // Sets the window's deferred build; call it from the constructor.
     void SetDeferredBuild(std::function<void()> build) { deferredBuild_ = std::move(build); }
 
@@ -120,8 +150,17 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    friend class LFormContent;
+
     void CenterOverOwner();
     void PressDialogButton(int key);
+    // The available area of the screen the window opens on: that of the
+    // window it opens over, else its own.
+    QRect ScreenArea() const;
+    // Moves the controls (and the layout) into a scroll area.
+    void PutIntoScrollArea(QSize content);
+    // Moves the frame into the area.
+    void KeepWithin(const QRect& available);
 
     QEventLoop* modalLoop_ = nullptr;
     bool centerOnMainForm_ = true;
@@ -129,5 +168,7 @@ private:
     bool dialogKeys_ = false;
     LBitmapButton* defaultButton_ = nullptr;
     LBitmapButton* cancelButton_ = nullptr;
+    QScrollArea* scrollArea_ = nullptr;
+    QSize maximumBeforeScroll_;
     static QPointer<LForm> lastActive_;
 };

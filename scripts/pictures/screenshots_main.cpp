@@ -107,9 +107,9 @@ void SetDemoEq(LUnitControl& model)
         model.SetHighPass(channel, crossover);
         model.SetLowPass(channel, crossover);
     }
-    // Delays growing along the outputs (and the inputs).
+    // Delays growing along the outputs (and the inputs), the last at 680 ms.
     for (int channel = 0; channel < 12; ++channel)
-        model.SetDelay(channel, std::uint16_t(channel < 4 ? channel * 960 : (channel - 4) * 2900));
+        model.SetDelay(channel, std::uint16_t(channel < 4 ? channel * 21760 : (channel - 4) * 4662));
     // Gates closing at -50 dB, compressors at -20 dB with 4:1 over a 6 dB knee.
     for (int input = 0; input < 4; ++input) {
         LGateParams gate = model.GetGateParams(input);
@@ -183,6 +183,8 @@ int PictureOnline(const QString& folder)
 int main(int argc, char** argv)
 {
     LDiscovery::KeepOnThisMachineUnlessSet();
+    // Every window whole, at its own size, as on a desktop.
+    LUseOffscreenScreen(QSize(1920, 1080));
     LApplication app(argc, argv);
     SetUpApplication(app);
     app.SetExceptionPresenter([](const QString&, const QString& message) {

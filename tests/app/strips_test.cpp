@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 
@@ -517,32 +519,45 @@ TEST_F(StripsTest, NameLabelsMenusAndButtonsOpenTheirDialogs)
 
 // The GAIN, PHASE and MUTE blocks light the channel's strip for a second
 // and click into its gain box inside this window: the gain text takes the
-// focus, the pointer stays where it is, and nothing is sent.
+// focus, the pointer stays where it is, and nothing is sent. Also where the
+// window scrolls, on a 1366 x 768 screen with a 40-pixel taskbar, scrolled
+// to its end: the strip comes into view.
 TEST_F(StripsTest, LightAndPointClicksIntoTheStripInsideTheWindow)
 {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const QPoint pointer = QCursor::pos();
-    const struct {
-        const char* label;
-        int channel;
-    } cases[] = {{"lbMatrixGainInA", 0}, {"lbMatrixDelayInC", 2},  {"lbMatrixGainInD", 3}, {"lbMatrixGainOut1", 4},
-                 {"lbMatrixMuteOut2", 5}, {"lbMatrixPhaseOut5", 8}, {"lbMatrixGainOut8", 11}};
-    auto* inLight = Control<LPicture>(QStringLiteral("imGainInLight"));
-    auto* outLight = Control<LPicture>(QStringLiteral("imGainOutLight"));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        window->tmLight->Stop();
-        QTest::mouseClick(Block(c.label), Qt::LeftButton);
-        auto* strip = Control<LPicture>(QStringLiteral("imGain") + Suffix(c.channel));
-        EXPECT_EQ(strip->Picture().cacheKey(), (c.channel < 4 ? inLight : outLight)->Picture().cacheKey());
-        EXPECT_EQ(window->highlightChannel, c.channel);
-        EXPECT_TRUE(window->tmLight->Enabled());
-        EXPECT_EQ(window->focusWidget(), Edit(c.channel));
-        window->tmLightTimer();
+    for (const bool laptop : {false, true}) {
+        SCOPED_TRACE(laptop ? "on a laptop" : "on a desktop");
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (laptop) {
+            const QRect area(0, 0, 1366, 728);
+            window->FitInto(area);
+            ASSERT_NE(window->ScrollArea(), nullptr);
+            EXPECT_TRUE(area.contains(window->frameGeometry()));
+        }
+        const QPoint pointer = QCursor::pos();
+        const struct {
+            const char* label;
+            int channel;
+        } cases[] = {{"lbMatrixGainInA", 0}, {"lbMatrixDelayInC", 2},  {"lbMatrixGainInD", 3}, {"lbMatrixGainOut1", 4},
+                     {"lbMatrixMuteOut2", 5}, {"lbMatrixPhaseOut5", 8}, {"lbMatrixGainOut8", 11}};
+        auto* inLight = Control<LPicture>(QStringLiteral("imGainInLight"));
+        auto* outLight = Control<LPicture>(QStringLiteral("imGainOutLight"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+            window->tmLight->Stop();
+            if (QScrollArea* box = window->ScrollArea())
+                box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+            QTest::mouseClick(Block(c.label), Qt::LeftButton);
+            auto* strip = Control<LPicture>(QStringLiteral("imGain") + Suffix(c.channel));
+            EXPECT_EQ(strip->Picture().cacheKey(), (c.channel < 4 ? inLight : outLight)->Picture().cacheKey());
+            EXPECT_EQ(window->highlightChannel, c.channel);
+            EXPECT_TRUE(window->tmLight->Enabled());
+            EXPECT_EQ(window->focusWidget(), Edit(c.channel));
+            window->tmLightTimer();
+        }
+        EXPECT_EQ(QCursor::pos(), pointer);
+        EXPECT_TRUE(Sent().empty());
     }
-    EXPECT_EQ(QCursor::pos(), pointer);
-    EXPECT_TRUE(Sent().empty());
 }
 
 // Two strips lit within a second: the timer, started by the first click,

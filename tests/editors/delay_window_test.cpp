@@ -21,6 +21,8 @@
 #include "window_lists.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -605,6 +607,151 @@ TEST_F(DelayTest, TheOutputWindowFollowsTheLanguageAndTheInputWindowKeepsItsText
     in->ChangeLanguage();
     expectIn();
     EXPECT_TRUE(EditsHanded().empty());
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+// A 1366 x 768 screen with a 40-pixel taskbar: a window, title bar included,
+// has 1366 x 728 pixels, a client area at most 690 pixels high.
+constexpr int kScreenWidth = 1366;
+constexpr int kClientHeightLimit = 690;
+
+// Every control of the window that shows lies inside its parent, and a label
+// or field shows its whole text.
+void ExpectNothingCut(const LDelayWindow& w)
+{
+    for (const QWidget* control : w.findChildren<QWidget*>()) {
+        if (!control->isVisible())
+            continue;
+        const std::string name = control->objectName().toStdString();
+        EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
+        const QFontMetrics metrics = control->fontMetrics();
+        if (const auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty()) {
+            const int room = label->contentsRect().width() - std::max(label->indent(), 0);
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), room) << name << " " << label->text().toStdString();
+            EXPECT_LE(metrics.height(), label->contentsRect().height()) << name;
+        }
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+            // A frameless field keeps a pixel or two at either end.
+            EXPECT_LE(metrics.horizontalAdvance(edit->text()) + 4, edit->width()) << name << " " << edit->text().toStdString();
+        }
+    }
+}
+
+// The whole window fits the screen in both languages, with the widest texts
+// (every row at 680 ms: 680.000, 233.580 and 766.329), nothing cut; under
+// the heading, the columns and the delay-line panel fill at least three
+// quarters of the window (no empty part beside them).
+TEST_F(DelayTest, BothWindowsFitALaptopScreenWholeInBothLanguages)
+{
+    for (int channel = 0; channel < 12; ++channel)
+        model->SetDelay(channel, std::uint16_t(channel < 4 ? kMaxInputDelay : kMaxOutputDelay));
+    Settle();
+    main->RefreshAllWindows();
+    Forget();
+    for (const char* language : {kLanguageEnglish, kLanguageChineseGB}) {
+        main->language = QString::fromLatin1(language);
+        LWindowLists::Get().ChangeLanguage();
+        for (const bool input : {false, true}) {
+            SCOPED_TRACE(std::string(language) + (input ? " input" : " output"));
+            LDelayWindow& w = Window(input);
+            ShowActive(w);
+            const QRect frame = w.frameGeometry();
+            EXPECT_LE(frame.width(), kScreenWidth);
+            EXPECT_LE(w.height(), kClientHeightLimit);
+            EXPECT_LE(frame.height() - w.height(), 728 - kClientHeightLimit) << "the offscreen frame is thin";
+            ASSERT_EQ(w.RowAt(0).ms->text(), QStringLiteral("680.000"));
+            ExpectNothingCut(w);
+
+            const auto* heading = LFindControl<QLabel>(&w, QStringLiteral("lbHeadProcessor"));
+            ASSERT_NE(heading, nullptr);
+            const int body = w.height() - heading->geometry().bottom();
+            int filled = w.plFftDelay->width() * w.plFftDelay->height();
+            for (int row = 0; row < w.Kind().rows; ++row) {
+                const QFrame* column = w.RowAt(row).column;
+                EXPECT_GT(column->y(), heading->geometry().bottom());
+                filled += column->width() * column->height();
+            }
+            EXPECT_GE(filled * 4, w.width() * body * 3) << "columns and panel " << filled << " of " << w.width() * body;
+            w.Hide();
+        }
+    }
+    EXPECT_TRUE(EditsHanded().empty());
+}
+
+// The input window shows its series "4*8" beside its heading at the top
+// left; the outputs' series label lies above what shows.
+TEST_F(DelayTest, TheInputWindowShowsItsSeriesBesideTheHeading)
+{
+    ShowActive(*in);
+    const auto* heading = LFindControl<QLabel>(in.get(), QStringLiteral("lbHeadProcessor"));
+    const auto* series = LFindControl<QLabel>(in.get(), QStringLiteral("lbHeadSeries"));
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("DSP PROCESSOR Editor"));
+    EXPECT_EQ(series->text(), QStringLiteral("4*8"));
+    EXPECT_TRUE(series->isVisible());
+    // On the heading's line, after its text, in the window's left half.
+    EXPECT_GE(series->x(), heading->x() + heading->fontMetrics().horizontalAdvance(heading->text()));
+    EXPECT_LT(series->x() + series->fontMetrics().horizontalAdvance(series->text()), in->width() / 2);
+    EXPECT_LT(std::abs(series->geometry().center().y() - heading->geometry().center().y()), 4);
+    in->Hide();
+
+    ShowActive(*out);
+    const auto* outSeries = LFindControl<QLabel>(out.get(), QStringLiteral("lbHeadSeries"));
+    ASSERT_NE(outSeries, nullptr);
+    EXPECT_EQ(outSeries->text(), QStringLiteral("MXC36K"));
+    EXPECT_FALSE(outSeries->isVisible());
+    out->Hide();
+}
+
+// Where the line of a row ends, in the panel: the right end of the last
+// pixel drawn on the delay-line label's middle rows (the label alone, on its
+// background), or the label's left edge when nothing is drawn.
+int LineEnd(LLabel& line)
+{
+    const QImage drawn = line.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = drawn.pixel(drawn.width() - 1, 0);
+    auto differs = [&](QRgb p) {
+        return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                   std::abs(qBlue(p) - qBlue(background)) >
+               90;
+    };
+    int end = 0;
+    for (int y = drawn.height() / 2 - 3; y <= drawn.height() / 2 + 3; ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (differs(drawn.pixel(x, y)))
+                end = std::max(end, x + 1);
+    return line.x() + end;
+}
+
+// The line of dashes reaches its icon at every delay: at no delay there is
+// none, elsewhere it ends at most one dash (6 pixels) short of the icon.
+TEST_F(DelayTest, TheDelayLineReachesItsIconAtEveryDelay)
+{
+    const struct {
+        bool input;
+        int row;
+        int delay;
+    } cases[] = {
+        {false, 0, 0},     {false, 1, 1000}, {false, 3, 16320}, {false, 5, 30001}, {false, 7, kMaxOutputDelay},
+        {true, 0, 0},      {true, 1, 12345}, {true, 2, 32640},  {true, 3, kMaxInputDelay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input ? "input" : "output") + " row " + std::to_string(c.row) + " at " +
+                     std::to_string(c.delay));
+        LDelayWindow& w = Window(c.input);
+        Put(ChannelOf(w, c.row), c.delay);
+        ShowActive(w);
+        const auto& r = w.RowAt(c.row);
+        const int gap = r.icon->x() - LineEnd(*r.line);
+        EXPECT_GE(gap, 0);
+        EXPECT_LE(gap, 6);
+        if (c.delay == 0) {
+            EXPECT_EQ(LineEnd(*r.line), r.line->x());
+        }
+        w.Hide();
+    }
 }
 
 } // namespace

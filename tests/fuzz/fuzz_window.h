@@ -82,6 +82,7 @@ inline QTemporaryDir& Files()
 inline void CreateWindow()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    LUseOffscreenScreen(QSize(1920, 1080));
     if (qEnvironmentVariableIsEmpty("QK715_DISCOVERY_ADDRESS"))
         qputenv("QK715_DISCOVERY_ADDRESS", "127.0.0.1");
     static int argc = 1;
