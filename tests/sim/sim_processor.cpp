@@ -155,6 +155,7 @@ void LSimProcessor::LogLocked(const LSimFrame& frame, bool handled)
     entry.code = frame.code;
     entry.payload = frame.payload;
     entry.handled = handled;
+    entry.at = std::chrono::steady_clock::now();
     log_.push_back(std::move(entry));
     if (log_.size() > kLogLimit)
         log_.pop_front();

@@ -78,6 +78,7 @@ struct LSimReceived {
     std::uint8_t code = 0;
     LSimBytes payload;
     bool handled = false; // false: another device ID, or the processor was silent
+    std::chrono::steady_clock::time_point at{}; // when it arrived
 };
 
 // One write a link must carry out.

@@ -117,6 +117,11 @@ struct LSoakReport {
     int delayRefused = 0;   // texts the field refused
     int delayDrags = 0;     // delay-line icons dragged
     int delayDragMoves = 0; // mouse moves of those drags
+    // Drags (of both kinds) during which the link went away, followed by
+    // moves over the control without the button once the link was back.
+    int dragsLinkLost = 0;
+    int dragsOutlivingLink = 0; // of them, drags the control still held after the link had gone
+    int strayMoveCommands = 0;  // commands those drags' moves without the button sent
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -162,6 +167,14 @@ private:
     void DelayTyped(int channel);
     void DelayDrag(int channel);
     void CheckDelayWindow(int channel);
+    // A drag whose link goes away (the processor closes the connection, or
+    // the serial cable is pulled): the lost-link window takes the release.
+    // Once the editor is online again the mouse moves over the control
+    // without the button (`strayMove`, one move each call): a drag that has
+    // ended with the link must send nothing. A drag the control still holds
+    // (`dragging`) is ended as a user would, by a click (`click`).
+    void DragLosesLink(const std::string& what, const std::function<bool()>& dragging,
+                       const std::function<void()>& strayMove, const std::function<void()>& click);
     void StorePreset();
     void RecallPreset();
     void Upload();
@@ -220,6 +233,7 @@ private:
     bool serial_ = false;
     std::mt19937_64 script_;
     std::string step_;
+    Clock::time_point sessionStart_{};
     std::string lastEdit_;
     std::deque<std::string> history_; // the last notes, printed with a failure
     std::optional<Clock::time_point> staleOnlineSince_;
