@@ -270,10 +270,11 @@ void LSoakRunner::Tick()
         AnswerDialogs(now);
         WatchStall(now);
         for (const LUiLatencyProbe::Gap& gap : probe_.TakeNotedGaps()) {
-            char text[160];
+            char text[200];
             std::snprintf(text, sizeof text,
-                          "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms, blocked %.1f ms; posted at %.6f s)",
-                          gap.ms, gap.rawMs, gap.runMs, gap.blockedMs, gap.sentS);
+                          "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms, blocked %.1f ms, Qt's pool threads "
+                          "painting meanwhile %.1f ms; posted at %.6f s)",
+                          gap.ms, gap.rawMs, gap.runMs, gap.blockedMs, gap.poolMs, gap.sentS);
             Note(text + (gap.stacks.empty() ? std::string() : "; the UI thread meanwhile:\n" + gap.stacks));
         }
         if (now > stepDeadline_ && !stepGivenUp_)

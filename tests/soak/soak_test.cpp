@@ -21,7 +21,9 @@
 #include "window_lists.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,33 @@ TEST_P(SoakProbeHold, ChargesTheLongestGapToTheStepThatCausedIt)
 
 INSTANTIATE_TEST_SUITE_P(Holds, SoakProbeHold, ::testing::Values(HoldCase{"asleep", true}, HoldCase{"working", false}),
                          [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
+// Qt's raster engine hands a large fill to its pool threads and the UI
+// thread sleeps until they are done: on a loaded machine that sleep lasts as
+// long as the pool threads wait for processors. It is painting, charged to
+// the gap as work, never a block.
+TEST(SoakProbe, ASleepWhileQtsPoolThreadsWorkIsNoBlock)
+{
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    soak::LUiLatencyProbe probe(5);
+    probe.Start();
+    Pump(60ms);
+    probe.SetWhere("pool");
+    QSemaphore done;
+    pool.start([&] {
+        const auto until = ThreadCpuTime() + kHold;
+        volatile std::uint64_t spins = 0;
+        while (ThreadCpuTime() < until)
+            spins = spins + 1;
+        done.release();
+    });
+    done.acquire(); // as the raster engine waits for its spans
+    Pump(30ms);
+    probe.Stop();
+    EXPECT_GE(probe.MaxGapMs(), 140.0);
+    EXPECT_EQ(probe.MaxGapWhere(), "pool");
+    EXPECT_LT(probe.MaxBlockedMs(), 40.0);
+}
 
 TEST(SoakProbe, APausedSpanIsNotCounted)
 {
