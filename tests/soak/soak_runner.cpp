@@ -1,5 +1,7 @@
 #include "soak_runner.h"
 
+#include "soak_replay.h"
+
 #include "bitmap_button.h"
 #include "combo_box.h"
 #include "delay_window.h"
@@ -1510,12 +1512,14 @@ void LSoakRunner::Settle()
     if (w_.connected && synced_) {
         ++report_.imagesComparedBeforeResync;
         int ignored = 0;
+        std::string since;
         if (CompareImages("before the resynchronisation", false) == 0)
             return;
-        if (ExplainedByIgnoredSettings(ignored)) {
+        if (ExplainedByIgnoredSettings(ignored, since)) {
             ++report_.ignoredSettings;
             Note("the image differs before the resynchronisation only by what " + std::to_string(ignored) +
-                 " frames the processor ignored while silent would have set (a stray reply answered them)");
+                 " frames the processor ignored while silent would have set (a stray reply answered them; " + since +
+                 ")");
             return;
         }
         if (options_.verbose) {
@@ -1615,38 +1619,19 @@ std::size_t LSoakRunner::CompareImages(const char* when, bool fail)
     return count;
 }
 
-bool LSoakRunner::ExplainedByIgnoredSettings(int& ignored) const
+bool LSoakRunner::ExplainedByIgnoredSettings(int& ignored, std::string& since) const
 {
-    const std::vector<sim::LSimReceived> log = server_.Processor().Received();
-    if (syncImage_.size() != sim::kSimImageSize || syncLogLength_ > log.size())
+    if (syncImage_.size() != sim::kSimImageSize)
         return false;
-    const std::uint8_t id = w_.GetDeviceId();
-    // A frame the processor ignored and never took later (a resend carries
-    // the same bytes).
-    ignored = 0;
-    for (std::size_t i = syncLogLength_; i < log.size(); ++i) {
-        if (log[i].handled || log[i].deviceId != id)
-            continue;
-        const bool takenLater = std::any_of(log.begin() + std::ptrdiff_t(i) + 1, log.end(), [&](const auto& later) {
-            return later.handled && later.raw == log[i].raw;
-        });
-        ignored += takenLater ? 0 : 1;
-    }
-    if (ignored == 0)
-        return false;
-    // Replay everything since the synchronisation, the ignored frames taken
-    // this time, on a processor that held the image then.
-    sim::LSimProcessor replay;
     sim::LSimImage image{};
     std::copy(syncImage_.begin(), syncImage_.end(), image.begin());
-    replay.SetImage(image);
-    replay.SetDeviceId(id);
-    for (std::size_t i = syncLogLength_; i < log.size(); ++i)
-        if (log[i].deviceId == id)
-            replay.Answer(log[i].raw);
-    const sim::LSimImage theirs = replay.Image();
     const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
-    return std::equal(ours.begin() + 2, ours.end(), theirs.begin() + 2);
+    const std::optional<std::string> from =
+        ExplainByIgnoredFrames(server_.Processor().Received(), syncLogLength_, image, w_.GetDeviceId(),
+                               std::vector<std::uint8_t>(ours.begin(), ours.end()), ignored);
+    if (from)
+        since = *from;
+    return from.has_value();
 }
 
 } // namespace soak

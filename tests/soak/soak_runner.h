@@ -188,11 +188,10 @@ private:
 
     // Checks. CompareImages returns the number of bytes that differ.
     std::size_t CompareImages(const char* when, bool fail = true);
-    // Whether the model equals the processor's image as it would be had it
-    // taken the settings it ignored since the last synchronisation (and
-    // never took later); `ignored` counts the frames it ignored and never
-    // took (a read among them sets nothing).
-    bool ExplainedByIgnoredSettings(int& ignored) const;
+    // Whether the model differs from the processor only by settings it
+    // ignored since the last synchronisation or its read's start
+    // (ExplainByIgnoredFrames); `since` tells from where.
+    bool ExplainedByIgnoredSettings(int& ignored, std::string& since) const;
 
     // Waiting: pumps the event loop until done() or the step is given up.
     bool WaitFor(const std::function<bool()>& done, ms limit, const char* what);
