@@ -684,10 +684,34 @@ void LSoakRunner::Edits(int count)
 {
     if (!EnsureOnline())
         return;
+    // Verbose runs note every edit and the model bytes it changed (and any
+    // the editor changed between two edits): with the processor's log a
+    // failure then shows which edit set a byte the processor never got.
+    LImageBytes seen = ImageToBytes(w_.unitControl->Image());
+    auto changes = [&] {
+        const LImageBytes now = ImageToBytes(w_.unitControl->Image());
+        std::string list;
+        int n = 0;
+        for (std::size_t at = 0; at < now.size(); ++at) {
+            if (now[at] == seen[at])
+                continue;
+            if (++n <= 6)
+                list += (list.empty() ? "" : ", ") + std::to_string(at) + " " + Hex(seen[at]) + "->" + Hex(now[at]);
+        }
+        seen = now;
+        return n == 0 ? std::string("nothing") : list + (n > 6 ? " and " + std::to_string(n - 6) + " more" : "");
+    };
     for (int i = 0; i < count && w_.connected && !stepGivenUp_; ++i) {
         const Clock::time_point before = Clock::now();
+        if (options_.verbose) {
+            const std::string between = changes();
+            if (between != "nothing")
+                Note("between edits the model changed at " + between);
+        }
         OneEdit();
         const double took = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+        if (options_.verbose)
+            Note("edit " + lastEdit_ + ": model changed at " + changes());
         if (took > 30)
             Note("an edit took " + std::to_string(int(took)) + " ms: " + lastEdit_);
         // Fast, as a hand on a control surface: a few milliseconds apart.
