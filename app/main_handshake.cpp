@@ -7,6 +7,7 @@
 #include "application.h"
 #include "bitmap_button.h"
 #include "constants.h"
+#include "drag_state.h"
 #include "information_dialog.h"
 #include "label.h"
 #include "lock_dialogs.h"
@@ -85,6 +86,9 @@ void TfmMain::Disconnect()
     if (auto* item = LFindControl<QAction>(this, QStringLiteral("Connect")))
         item->setText(LookupText(QStringLiteral("SID_CONNECT")));
     online = false;
+    // A drag on an editor window ends with the link: its release may go to
+    // the lost-link window, and later moves must edit nothing.
+    LDragState::EndAll();
     SetMenuLinkState();
     const QString product = QString::fromLatin1(kProductTitle.data(), qsizetype(kProductTitle.size()));
     setWindowTitle(product + QLatin1Char(' ') +

@@ -368,8 +368,11 @@ bool LDelayWindow::NearIcon(int row, int x, int y) const
 
 void LDelayWindow::LineMouseDown(int row, int x, int y)
 {
-    if (row >= 0 && row < kind_.rows && NearIcon(row, x, y))
+    LineMouseUp(); // a press ends any drag before it may start one
+    if (row >= 0 && row < kind_.rows && NearIcon(row, x, y)) {
         dragging = 1;
+        drag_.Begin(rows_[std::size_t(row)].line);
+    }
 }
 
 void LDelayWindow::LineMouseMove(int row, int x, int y)
@@ -387,4 +390,8 @@ void LDelayWindow::LineMouseMove(int row, int x, int y)
     r.line->setText(QString(std::max(a, 0) / 6, u'-'));
 }
 
-void LDelayWindow::LineMouseUp() { dragging = 0; }
+void LDelayWindow::LineMouseUp()
+{
+    drag_.End();
+    dragging = 0;
+}

@@ -10,6 +10,7 @@
 // window only.
 #pragma once
 
+#include "drag_state.h"
 #include "form.h"
 
 #include <QString>
@@ -76,6 +77,9 @@ public:
     const Row& RowAt(int row) const { return rows_[std::size_t(row)]; }
     QFrame* plFftDelay = nullptr; // the delay-line panel
 
+    // 1 from a press near a delay-line icon until the drag ends: the
+    // release, the next press, a move without the left button, or whenever
+    // the delay line can no longer see the release (drag_).
     int dragging = 0;
     int busy = 0;
 
@@ -118,6 +122,7 @@ private:
     TfmMainEditors& main_;
     LDelayKind kind_;
     std::vector<Row> rows_;
+    LDragState drag_{[this] { dragging = 0; }};
 };
 
 using TfmOutDelay = LDelayWindow;

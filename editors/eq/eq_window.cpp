@@ -955,6 +955,7 @@ bool LEqWindow::HitTest(int slot, double column, double level, double scale) con
 
 void LEqWindow::fftDrawMouseDown(Qt::MouseButton button, int x, int y)
 {
+    drag_.End();
     dragPoint = -1;
     const int w = fftDraw->GetPlotWidth();
     const int h = fftDraw->GetPlotHeight();
@@ -970,12 +971,14 @@ void LEqWindow::fftDrawMouseDown(Qt::MouseButton button, int x, int y)
             continue;
         dragPoint = i;
         if (i >= kind_.bands)
-            return; // a crossover point: the band selection and the focus stay
+            break; // a crossover point: the band selection and the focus stay
         LBitmapButton* band = rzbEq_[std::size_t(i)];
         band->SetDown(true);
         rzbEq1Click(band);
         edFocus->setFocus();
     }
+    if (dragPoint != -1)
+        drag_.Begin(fftDraw);
 }
 
 void LEqWindow::fftDrawMouseMove(int x, int y)
@@ -1069,7 +1072,11 @@ void LEqWindow::DragBand(int band, double hz, double db)
     needsRefresh = 0;
 }
 
-void LEqWindow::fftDrawMouseUp() { dragPoint = -1; }
+void LEqWindow::fftDrawMouseUp()
+{
+    drag_.End();
+    dragPoint = -1;
+}
 
 void LEqWindow::edFocusKeyDown(int key)
 {

@@ -21,6 +21,7 @@
 // language change that comes before then is applied when they are built.
 #pragma once
 
+#include "drag_state.h"
 #include "form.h"
 
 #include <QString>
@@ -122,7 +123,10 @@ public:
 
     // ---- Fields ---------------------------------------------------------------
     std::unique_ptr<Plot> plot;
-    int dragPoint = -1; // 0.. a band, 10 the high-pass point, 11 the low-pass point, -1 none
+    // 0.. a band, 10 the high-pass point, 11 the low-pass point, -1 none. A
+    // drag ends with the release, the next press, a move without the left
+    // button, or whenever the graph can no longer see the release (drag_).
+    int dragPoint = -1;
     // Band snapshot that tmMouseEqCurve draws.
     double curveGain = 0.0;
     int curveType = 0;
@@ -251,4 +255,5 @@ private:
     bool languagePending_ = false;
     int lastMoveX_ = 0;
     int lastMoveY_ = 0;
+    LDragState drag_{[this] { dragPoint = -1; }};
 };

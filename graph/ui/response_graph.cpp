@@ -2405,7 +2405,9 @@ void LMyFFTDrawPhase::paintEvent(QPaintEvent*)
 void LMyFFTDrawPhase::ForwardMouse(QMouseEvent* event, const MouseHandler& handler, Qt::MouseButton button)
 {
     const QPoint at = event->position().toPoint();
-    const TShiftState shift = LShiftStateOf(event->modifiers(), event->buttons());
+    TShiftState shift = LShiftStateOf(event->modifiers(), event->buttons());
+    if (event->type() == QEvent::MouseButtonDblClick)
+        shift |= LShift::Double;
     LGuard([&] {
         if (handler)
             handler(this, button, shift, at.x(), at.y());
@@ -2430,9 +2432,12 @@ void LMyFFTDrawPhase::mouseReleaseEvent(QMouseEvent* event)
 
 void LMyFFTDrawPhase::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // The second press of a double click comes as this event alone: after
+    // OnDblClick it is a press like any other (with Double in the shift
+    // state), so that a quick second click on a point picks it.
     LGuard([&] {
         if (OnDblClick)
             OnDblClick(this);
     });
-    event->accept();
+    ForwardMouse(event, OnMouseDown, event->button());
 }

@@ -175,10 +175,10 @@ public:
     // --- Events ---------------------------------------------------------
     std::function<void(LMyFFTDrawPhase*)> OnChange;
     using MouseHandler = std::function<void(LMyFFTDrawPhase*, Qt::MouseButton, TShiftState, int x, int y)>;
-    MouseHandler OnMouseDown;
+    MouseHandler OnMouseDown; // also the second press of a double click (Double in the shift state)
     MouseHandler OnMouseMove; // the button is Qt::NoButton
     MouseHandler OnMouseUp;
-    std::function<void(LMyFFTDrawPhase*)> OnDblClick;
+    std::function<void(LMyFFTDrawPhase*)> OnDblClick; // before OnMouseDown of the second press
     // After the screen image is shown, with the control's painter.
     std::function<void(LMyFFTDrawPhase*, QPainter&)> OnPaint;
 

@@ -5,6 +5,7 @@
 // hands to the transport, what reaches the processor, what the sliders, the
 // fields and the delay-line rows end with. After every test the processor's
 // image is the model's, byte for byte.
+#include "drag_endings.h"
 #include "online_rig.h"
 
 #include "application.h"
@@ -487,6 +488,26 @@ TEST_F(DelayTest, DraggingADelayLineIconSendsEachPositionAndMovesTheRow)
         }
         w.Hide();
     }
+}
+
+// Every way a drag on the delay line ends: at once, sending nothing, and
+// later moves edit nothing.
+TEST_F(DelayTest, ADelayLineDragEndsWheneverTheLineCannotSeeTheRelease)
+{
+    LDelayWindow& w = Window(false);
+    const auto& r = w.RowAt(2);
+    const int y = r.line->height() / 2;
+    edtest::DragTarget target;
+    target.window = &w;
+    target.control = r.line;
+    target.away = QPoint(r.line->width() - 5, y);
+    target.press = [&] {
+        edtest::SendMouse(r.line, QEvent::MouseButtonPress, QPoint(r.icon->x() - 25, y), Qt::LeftButton,
+                          Qt::LeftButton);
+    };
+    target.place = [&](int k) { return QPoint(20 + 6 * k, y); };
+    target.dragging = [&] { return w.dragging != 0; };
+    edtest::ExpectEveryDragEnding(*this, target);
 }
 
 // ---- Reloads ------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // transport, what reaches the processor, what the model and the fields end
 // with. After every test the processor's image is the model's, byte for
 // byte.
+#include "drag_endings.h"
 #include "online_rig.h"
 
 #include "band_table_members.h"
@@ -20,6 +21,7 @@
 #include "eq_windows.h"
 #include "filter_tables.h"
 #include "label.h"
+#include "network_dialog.h"
 #include "peq_reset_dialog.h"
 #include "plot.h"
 #include "radio_button.h"
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -134,6 +137,11 @@ Shown ShownBy(const LEqWindow& w)
             w.rzbBypass->Down(),      w.edLowFrequency->text(), w.edUpFrequency->text(), w.cbLowType->ItemIndex(),
             w.cbUpType->ItemIndex(),  w.fftDraw->text};
 }
+
+struct Point {
+    double index; // frequency index under the pointer (beyond 0..300 off the plot)
+    double level; // dB under the pointer (beyond +-18 off the plot)
+};
 
 class EqWindowTest : public ::testing::TestWithParam<WindowCase>, protected edtest::OnlineRig {
 protected:
@@ -259,6 +267,16 @@ protected:
     QPoint MarkerPixel(int slot) const
     {
         return window->fftDraw->GetBlockPos(slot) + QPoint(window->fftDraw->PlotLeft(), window->fftDraw->PlotTop());
+    }
+    QPoint PixelOf(const Point& p) const { return QPoint(PixelOfIndex(p.index), PixelOfLevel(p.level)); }
+
+    // The pointer moved along a path with the left button held, and the
+    // button let go at its end.
+    void DragAlong(const std::vector<Point>& path)
+    {
+        for (const Point& p : path)
+            QTest::mouseMove(window->fftDraw, PixelOf(p));
+        QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, PixelOf(path.back()));
     }
 
     // The window's bands; its last ones by their place from the end.
@@ -933,11 +951,6 @@ TEST_P(EqWindowTest, GraphKeysNeverStopStepping)
 
 // ---- Dragging on the graph -------------------------------------------------------------
 
-struct Point {
-    double index; // frequency index under the pointer (beyond 0..300 off the plot)
-    double level; // dB under the pointer (beyond +-18 off the plot)
-};
-
 TEST_P(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesTheProcessor)
 {
     ShowActive(*window);
@@ -975,10 +988,7 @@ TEST_P(EqWindowTest, ADraggedBandFollowsThePointerAndItsLastPositionReachesThePr
         ASSERT_EQ(window->dragPoint, c.band);
         EXPECT_EQ(window->cbPeqBand->ItemIndex(), c.band);
         EXPECT_TRUE(window->edFocus->hasFocus());
-        for (const Point& p : path)
-            QTest::mouseMove(window->fftDraw, QPoint(PixelOfIndex(p.index), PixelOfLevel(p.level)));
-        QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {},
-                            QPoint(PixelOfIndex(path.back().index), PixelOfLevel(path.back().level)));
+        DragAlong(path);
         EXPECT_EQ(window->dragPoint, -1);
 
         // One frame per move, for the dragged band only, its Q, type and bypass unchanged.
@@ -1173,6 +1183,142 @@ TEST_P(EqWindowTest, ADragSendsEachNewPositionOnceAndEndsWithAnyPress)
     EXPECT_EQ(handed.back(), PeqFrame(ch, 1, model->GetPeqBand(ch, 1), false));
     Settle();
     EXPECT_EQ(Arrived(code::CM_MCS_PEQ).back(), handed.back());
+}
+
+// Every way a drag on the graph ends, on a band and on a crossover handle:
+// at once, sending nothing, and later moves edit nothing.
+TEST_P(EqWindowTest, ADragOnTheGraphEndsWheneverTheGraphCannotSeeTheRelease)
+{
+    for (int b = 0; b < Bands(); ++b) // a band far from the handles and from the others
+        PutBand(b, Band(40 + 36 * b, 120, 25, 0));
+    PutCrossover(5, 8, 295, 3);
+    Reload(*window);
+    for (const int slot : {1, LEqWindow::kLowPassPoint}) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        edtest::DragTarget target;
+        target.window = window.get();
+        target.control = window->fftDraw;
+        target.away = QPoint(window->fftDraw->PlotLeft() + 2, window->fftDraw->PlotTop() + 2);
+        target.press = [&] {
+            ASSERT_TRUE(PumpUntil([&] { // the markers where the last drag left them
+                return !window->tmMouseEqCurve->Enabled() && !window->tmHpLpCurve->Enabled();
+            }));
+            edtest::SendMouse(window->fftDraw, QEvent::MouseButtonPress, MarkerPixel(slot), Qt::LeftButton,
+                              Qt::LeftButton);
+        };
+        target.place = [&](int k) { return QPoint(PixelOfIndex(20 + 5 * k), PixelOfLevel(k % 2 ? 3.0 : -3.0)); };
+        target.dragging = [&] { return window->dragPoint == slot; };
+        edtest::ExpectEveryDragEnding(*this, target);
+        if (HasFatalFailure())
+            return;
+        // The link went with the last case: back online for the next point.
+        apptest::ConnectOnline(*main, server);
+        ASSERT_FALSE(HasFatalFailure());
+        main->SetLinkTimeout(30000);
+        Reload(*window);
+    }
+}
+
+// The link is lost over TCP in the middle of a drag: the lost-link window
+// opens and takes the button's release, and its search finds the processor
+// again. Moves over the graph after that send nothing: the band stays where
+// the drag left it, in the model and the processor alike.
+TEST_P(EqWindowTest, MovesAfterALinkLostMidDragSendNothing)
+{
+    const QByteArray serialPorts = qgetenv("QK715_SERIAL_PORTS");
+    qputenv("QK715_SERIAL_PORTS", QByteArray("")); // the search tries the network only
+    TfmNetwork dialog(*main);
+    fmNetwork = &dialog;
+
+    PutBand(1, Band(71, 130, 25, 0));
+    Reload(*window);
+    ShowActive(*window);
+    edtest::SendMouse(window->fftDraw, QEvent::MouseButtonPress, MarkerPixel(1), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(window->dragPoint, 1);
+    const QPoint dragTo(PixelOfIndex(90), PixelOfLevel(4.0));
+    edtest::SendMouse(window->fftDraw, QEvent::MouseMove, dragTo, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(EditsHanded().size(), 1u);
+    Settle();
+    const LPeqBand dragged = model->GetPeqBand(ch, 1);
+
+    enum class Step { Lost, Searching, Done, GaveUp };
+    Step step = Step::Lost;
+    int dragPointAtLoss = -2;
+    const auto begun = std::chrono::steady_clock::now();
+    QTimer driver; // runs inside the lost-link window's modal loop
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (std::chrono::steady_clock::now() - begun > std::chrono::seconds(60)) {
+            step = Step::GaveUp;
+            dialog.Hide();
+            return;
+        }
+        if (step == Step::Lost && dialog.isVisible() && dialog.btnOK->isEnabled() &&
+            dialog.lblScan->text() == main->LookupText(QStringLiteral("SID_LINK_BROKEN"))) {
+            dragPointAtLoss = window->dragPoint;
+            // The button comes up over the lost-link window.
+            edtest::SendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(30, 30), Qt::LeftButton, Qt::NoButton);
+            step = Step::Searching;
+            dialog.btnOK->click();
+        } else if (step == Step::Searching && main->online && !dialog.isVisible() &&
+                   server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0) {
+            step = Step::Done;
+        }
+    });
+    driver.start(5);
+    server.Processor().ClearReceived();
+    server.DisconnectTcpClients();
+    const bool ended = PumpUntil([&] { return step == Step::Done || step == Step::GaveUp; }, 90000);
+    driver.stop();
+    fmNetwork = nullptr;
+    qputenv("QK715_SERIAL_PORTS", serialPorts);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(step, Step::Done);
+    EXPECT_EQ(dragPointAtLoss, -1) << "the drag ended with the link";
+    main->SetLinkTimeout(30000);
+
+    Forget();
+    ShowActive(*window);
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(window->fftDraw, dragTo + QPoint(12 * i, -9 * i));
+    edtest::SendMouse(window->fftDraw, QEvent::MouseMove, dragTo + QPoint(-40, 30), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window->dragPoint, -1);
+    EXPECT_TRUE(EditsHanded().empty());
+    Settle();
+    const LPeqBand now = model->GetPeqBand(ch, 1);
+    EXPECT_EQ(now.freqIndex, dragged.freqIndex);
+    EXPECT_EQ(now.gainCode, dragged.gainCode);
+    EXPECT_TRUE(ImagesMatch()) << FirstDifference();
+}
+
+// A quick second click on a marker (the press of a double click) picks it
+// like any press: a drag from it moves the band, and its last position
+// reaches the processor.
+TEST_P(EqWindowTest, TheSecondPressOfADoubleClickStartsADrag)
+{
+    ShowActive(*window);
+    PutBand(2, Band(118, 120, 25, 0));
+    Reload(*window);
+    const QPoint at = MarkerPixel(2);
+    QTest::mousePress(window->fftDraw, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window->fftDraw, Qt::LeftButton, {}, at);
+    ASSERT_EQ(window->dragPoint, -1);
+    Pick(window->cbPeqBand, 0);
+    QTest::mouseDClick(window->fftDraw, Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->dragPoint, 2);
+    EXPECT_EQ(window->cbPeqBand->ItemIndex(), 2);
+    const std::vector<Point> path = {{125, 2.0}, {133, 4.0}, {140, 5.5}};
+    DragAlong(path);
+    EXPECT_EQ(window->dragPoint, -1);
+    const std::vector<Frame> handed = EditsHanded();
+    ASSERT_EQ(handed.size(), path.size());
+    const LPeqBand end = model->GetPeqBand(ch, 2);
+    EXPECT_NEAR(int(end.freqIndex), 140, 1);
+    EXPECT_NEAR(int(end.gainCode), 175, 2);
+    EXPECT_EQ(handed.back(), PeqFrame(ch, 2, end, false));
+    Settle();
+    const std::vector<Frame> arrived = Arrived(code::CM_MCS_PEQ);
+    ASSERT_FALSE(arrived.empty());
+    EXPECT_EQ(arrived.back(), handed.back());
 }
 
 // ---- Link groups --------------------------------------------------------------------------

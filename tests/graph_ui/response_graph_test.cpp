@@ -889,6 +889,25 @@ TEST_F(GraphMouse, NothingMovesWithoutMouseControlOrTheLeftButton)
     EXPECT_EQ(g.XMax(), 10.0);
 }
 
+// The second press of a double click comes as a double-click event alone:
+// OnDblClick runs, then the press handler, with Double in the shift state.
+TEST_F(GraphMouse, ADoubleClickRunsOnDblClickAndThenThePress)
+{
+    std::vector<std::pair<std::string, TShiftState>> seen;
+    g.OnMouseDown = [&](LMyFFTDrawPhase*, Qt::MouseButton b, TShiftState shift, int x, int y) {
+        EXPECT_EQ(b, Qt::LeftButton);
+        EXPECT_EQ(QPoint(x, y), QPoint(left + 40, top + 20));
+        seen.push_back({"down", shift});
+    };
+    g.OnDblClick = [&](LMyFFTDrawPhase*) { seen.push_back({"double", 0}); };
+    g.show();
+    QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(left + 40, top + 20));
+    QTest::mouseRelease(&g, Qt::LeftButton, Qt::NoModifier, QPoint(left + 40, top + 20));
+    const std::vector<std::pair<std::string, TShiftState>> expected = {
+        {"double", 0}, {"down", LShift::Left | LShift::Double}};
+    EXPECT_EQ(seen, expected);
+}
+
 // The control hands its mouse events to its handlers with the shift state;
 // a window that routes them to the mouse operations pans the graph.
 TEST_F(GraphMouse, EventsReachTheHandlers)
