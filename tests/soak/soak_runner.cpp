@@ -1073,19 +1073,19 @@ void LSoakRunner::DragLosesLink(const std::string& what, const std::function<boo
     }
     w_.unitControl->SetHost(&w_);
     report_.strayMoveCommands += counter.sent;
+    // The drag ends when the link goes offline, and a move without the
+    // button edits nothing.
     if (held) {
-        // A control that keeps its drag after the link has gone edits with
-        // every move (the model and the processor still agree: the moves go
-        // over the new link); the click ends it.
         ++report_.dragsOutlivingLink;
-        Note("the " + what + " still dragged after the link had gone: " + std::to_string(counter.sent) +
-             " commands sent by " + std::to_string(moves) + " moves without the button");
-    } else if (counter.sent != 0) {
-        Fail("moves without the button over the " + what + " sent " + std::to_string(counter.sent) +
-             " commands after its drag had ended with the link (" + lastEdit_ + ")");
+        Fail("the " + what + " still dragged after the link had gone (" + lastEdit_ + ")");
     }
-    if (dragging())
+    if (counter.sent != 0)
+        Fail(std::to_string(moves) + " moves without the button over the " + what + " sent " +
+             std::to_string(counter.sent) + " commands after the link was lost mid-drag (" + lastEdit_ + ")");
+    if (dragging()) {
+        Fail("a move without the button left the " + what + " dragging (" + lastEdit_ + ")");
         click();
+    }
 }
 
 // ---- Edits through the gate and compressor windows -----------------------------------

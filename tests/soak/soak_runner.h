@@ -169,10 +169,10 @@ private:
     void CheckDelayWindow(int channel);
     // A drag whose link goes away (the processor closes the connection, or
     // the serial cable is pulled): the lost-link window takes the release.
-    // Once the editor is online again the mouse moves over the control
-    // without the button (`strayMove`, one move each call): a drag that has
-    // ended with the link must send nothing. A drag the control still holds
-    // (`dragging`) is ended as a user would, by a click (`click`).
+    // The drag must have ended with the link (`dragging`); once the editor is
+    // online again the mouse moves over the control without the button
+    // (`strayMove`, one move each call), which must send nothing. A drag
+    // still held after all that fails and is ended by a click (`click`).
     void DragLosesLink(const std::string& what, const std::function<bool()>& dragging,
                        const std::function<void()>& strayMove, const std::function<void()>& click);
     void StorePreset();
