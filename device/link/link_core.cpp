@@ -467,11 +467,15 @@ void LLinkCore::SendNext()
     std::lock_guard lock(mutex_);
     if (closeRequested_)
         return;
+    // The reply came while nothing was awaited (a doubled or late one): a
+    // frame handed over meanwhile (by its handler, or by the UI thread while
+    // the hand-over waited) went straight to the send buffer and is about to
+    // be written. It goes first and keeps the link busy; the frames queued
+    // behind it follow its answer.
+    if (writeRequested_)
+        return;
     if (sendQueue_.empty()) {
-        // A frame the handler sent (the link was idle: an unasked frame came
-        // in) is about to be written and keeps the link busy.
-        if (!writeRequested_)
-            busy_ = false;
+        busy_ = false;
         return;
     }
     responseStart_ = std::chrono::steady_clock::now();

@@ -212,6 +212,41 @@ TYPED_TEST(SimLinkTest, TheHeartbeatKeepsAnIdleLinkAnswered)
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
 
+// A reply that comes while nothing is awaited (the second copy of a doubled
+// reply; a late one after a resend's answer) is handed over like any other,
+// and the frames handed to the link meanwhile (by its handler, or by the UI
+// thread while the hand-over waits for it) must all go out, in order: the
+// first goes straight to the send buffer, the others queue behind it. The
+// next queued frame must not take the first one's place before it was
+// written: the processor would never get it, while the model holds its value.
+TYPED_TEST(SimLinkTest, FramesSentWhileAnUnaskedReplyIsHandedOverAllGoOut)
+{
+    this->Processor().DuplicateReply(1);
+    const auto before = this->Processor().Image();
+    this->owner.onFrame = [&](const LBytes&) {
+        if (this->owner.FrameCount() != 2)
+            return; // the answer to the heartbeat; the link then stands idle
+        for (std::uint8_t c = 0; c < 3; ++c)
+            this->Link()->Send(CM_MCS_GAIN(kId, c, std::uint16_t(100 + c)).Serialize(), false);
+    };
+    this->Link()->Send(LCmd(kId, code::CM_MCS_KEEP_ALIVE).Serialize(), false);
+    ASSERT_TRUE(PumpUntil([&] { return this->Processor().CountReceived(code::CM_MCS_GAIN) == 3; }, 5000))
+        << this->Processor().CountReceived(code::CM_MCS_GAIN) << " of the 3 gain frames reached the processor";
+    ASSERT_TRUE(this->Idle());
+    std::vector<int> channels;
+    for (const sim::LSimReceived& r : this->Processor().Received())
+        if (r.code == code::CM_MCS_GAIN)
+            channels.push_back(r.payload.at(0));
+    EXPECT_EQ(channels, (std::vector<int>{0, 1, 2}));
+    const auto after = this->Processor().Image();
+    for (int c = 0; c < 3; ++c) {
+        const std::size_t at = sim::img::Record(c) + sim::img::in::kGain;
+        EXPECT_EQ(after[at], 100 + c) << "input " << c;
+        EXPECT_NE(before[at], after[at]);
+    }
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
 // The owner ends the link from inside the handling of a reply while more
 // replies are on their way (the processor answers twice): nothing of the
 // closed link reaches the owner afterwards.

@@ -155,6 +155,9 @@ void LSimProcessor::LogLocked(const LSimFrame& frame, bool handled)
     entry.code = frame.code;
     entry.payload = frame.payload;
     entry.handled = handled;
+    entry.at = std::chrono::steady_clock::now();
+    if (frame.code == op::kReadCurrentBlock && !frame.payload.empty() && frame.payload[0] == 0)
+        entry.imageBefore = image_;
     log_.push_back(std::move(entry));
     if (log_.size() > kLogLimit)
         log_.pop_front();

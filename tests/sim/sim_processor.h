@@ -78,6 +78,10 @@ struct LSimReceived {
     std::uint8_t code = 0;
     LSimBytes payload;
     bool handled = false; // false: another device ID, or the processor was silent
+    std::chrono::steady_clock::time_point at{}; // when it arrived
+    // A request for block 0 of the current image (a read starts with it):
+    // the image as it was when the request arrived.
+    std::optional<LSimImage> imageBefore;
 };
 
 // One write a link must carry out.

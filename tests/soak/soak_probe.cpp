@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -129,6 +130,64 @@ void LUiLatencyProbe::SchedStat(std::uint64_t& runNs, std::uint64_t& waitNs)
     waitNs = std::strtoull(end, nullptr, 10);
 }
 
+std::vector<LUiLatencyProbe::PoolTimes> LUiLatencyProbe::ScanPoolThreads(std::map<int, bool>& known)
+{
+    std::vector<PoolTimes> out;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    std::map<int, bool> seen;
+    while (const dirent* entry = ::readdir(dir)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0)
+            continue;
+        auto at = known.find(tid);
+        bool pool = false;
+        if (at != known.end()) {
+            pool = at->second;
+        } else {
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
+            char name[32] = {};
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                const ssize_t n = ::read(fd, name, sizeof name - 1);
+                ::close(fd);
+                pool = n > 0 && std::strncmp(name, "Thread (pooled)", 15) == 0;
+            }
+        }
+        seen[tid] = pool;
+        if (pool)
+            out.push_back({tid, 0, 0});
+    }
+    ::closedir(dir);
+    known.swap(seen); // thread IDs of ended threads are forgotten
+    return ReadPoolThreads(out);
+}
+
+std::vector<LUiLatencyProbe::PoolTimes> LUiLatencyProbe::ReadPoolThreads(const std::vector<PoolTimes>& threads)
+{
+    std::vector<PoolTimes> out;
+    for (const PoolTimes& t : threads) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", t.tid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // the thread has ended
+        char text[128];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        text[n] = '\0';
+        char* end = nullptr;
+        const std::uint64_t run = std::strtoull(text, &end, 10);
+        const std::uint64_t wait = std::strtoull(end, nullptr, 10);
+        out.push_back({t.tid, run, wait});
+    }
+    return out;
+}
+
 void LUiLatencyProbe::Start()
 {
     if (running_)
@@ -143,6 +202,7 @@ void LUiLatencyProbe::Start()
     }
     inFlight_ = false;
     sender_ = std::thread([this] {
+        std::map<int, bool> known; // thread IDs, and whether each is a pool thread
         std::unique_lock lock(mutex_);
         while (!stop_) {
             const double lateMs = sampleLateMs_.load();
@@ -160,6 +220,8 @@ void LUiLatencyProbe::Start()
             }
             inFlight_ = true;
             const std::uint64_t call = gCall.load() + 1;
+            poolAtSend_ = ScanPoolThreads(known);
+            poolAtSendCall_ = call;
             gCall.store(call);
             const Clock::time_point sent = Clock::now();
             sentNs_ = sent.time_since_epoch().count();
@@ -203,15 +265,43 @@ void LUiLatencyProbe::Arrived(Clock::time_point sent, std::uint64_t call)
         const double raw = std::chrono::duration<double, std::milli>(now - sent).count();
         // The run-queue wait since the last arrival covers this call's way.
         const double waited = waitNs >= lastWaitNs_ ? double(waitNs - lastWaitNs_) / 1e6 : 0.0;
-        const double gap = raw > waited ? raw - waited : 0.0;
+        double gap = raw > waited ? raw - waited : 0.0;
         // The run time since the last arrival covers the call's way and a
         // few ms before it: what is left of the delay is time asleep.
         const double ran = runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0;
-        const double blocked = gap > ran ? gap - ran : 0.0;
+        double blocked = gap > ran ? gap - ran : 0.0;
+        // Of the sleep, what Qt's pool threads spent painting for the UI
+        // thread since the call was posted: their run-queue waits are taken
+        // off (as the UI thread's own), their run time is the UI thread's work.
+        double pool = 0;
+        if (blocked > 1.0) {
+            std::vector<PoolTimes> before;
+            {
+                std::lock_guard lock(mutex_);
+                if (poolAtSendCall_ == call)
+                    before = poolAtSend_;
+            }
+            double poolWaited = 0;
+            double poolRan = 0;
+            // A pool thread started since the post has spent all its time in the gap.
+            for (const PoolTimes& now : ScanPoolThreads(uiKnown_)) {
+                PoolTimes then{now.tid, 0, 0};
+                for (const PoolTimes& t : before)
+                    if (t.tid == now.tid)
+                        then = t;
+                poolRan += now.runNs >= then.runNs ? double(now.runNs - then.runNs) / 1e6 : 0.0;
+                poolWaited += now.waitNs >= then.waitNs ? double(now.waitNs - then.waitNs) / 1e6 : 0.0;
+            }
+            const double offQueue = std::min(blocked, poolWaited);
+            const double delegated = std::min(blocked - offQueue, poolRan);
+            gap -= offQueue;
+            blocked -= offQueue + delegated;
+            pool = offQueue + delegated;
+        }
         if (raw > maxRawGapMs_)
             maxRawGapMs_ = raw;
         if (gap > noteAboveMs_)
-            noted_.push_back({gap, raw, ran, blocked, std::chrono::duration<double>(sent.time_since_epoch()).count(),
+            noted_.push_back({gap, raw, ran, blocked, pool, std::chrono::duration<double>(sent.time_since_epoch()).count(),
                               where_, sampleLateMs_ > 0 ? TakeStacks(call) : std::string()});
         if (gap > maxGapMs_) {
             maxGapMs_ = gap;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +34,13 @@ using Clock = std::chrono::steady_clock;
 // thread's own time, MaxBlockedMs is the part it spent off the processors
 // without waiting for one: asleep in a wait (a lock, a join, a blocking
 // read or a timed wait).
+//
+// Qt's raster engine hands the spans of a large fill (a graph page, a
+// pixmap drawn over a window) to its own pool threads ("Thread (pooled)")
+// and the UI thread sleeps until they are done. That sleep is the UI
+// thread's painting done elsewhere: what the pool threads ran meanwhile
+// counts as the UI thread's work, what they waited for a processor is taken
+// off as its own run-queue wait is; only the rest of the sleep is blocked.
 //
 // Create, start and read it on the UI thread.
 class LUiLatencyProbe : public QObject {
@@ -69,6 +77,7 @@ public:
         double rawMs = 0; // wall clock
         double runMs = 0; // of it on a processor
         double blockedMs = 0; // of it asleep in a wait
+        double poolMs = 0;    // of the sleep, Qt's pool threads painting (ran or waited for a processor)
         double sentS = 0; // when the late call was posted, s of the monotonic clock (as perf -k CLOCK_MONOTONIC)
         std::string where;
         std::string stacks; // the sampled stacks, most frequent first (when sampling)
@@ -82,6 +91,17 @@ private:
     // Nanoseconds the UI thread has run and waited on a run queue so far;
     // 0 when the kernel does not say.
     static void SchedStat(std::uint64_t& runNs, std::uint64_t& waitNs);
+    // Qt's pool threads: thread ID, time run and waited on a run queue (ns).
+    struct PoolTimes {
+        int tid;
+        std::uint64_t runNs;
+        std::uint64_t waitNs;
+    };
+    // Every pool thread of the process (`known` keeps whether a thread ID is
+    // one, so each name is read once).
+    static std::vector<PoolTimes> ScanPoolThreads(std::map<int, bool>& known);
+    // The same threads again.
+    static std::vector<PoolTimes> ReadPoolThreads(const std::vector<PoolTimes>& threads);
 
     static void InstallSampler();
     std::string TakeStacks(std::uint64_t call);
@@ -96,6 +116,9 @@ private:
     bool stop_ = false;
     std::atomic<bool> inFlight_{false};
     std::atomic<std::uint64_t> ticks_{0};
+    // The pool threads' times when the call in flight was posted (under mutex_).
+    std::vector<PoolTimes> poolAtSend_;
+    std::uint64_t poolAtSendCall_ = 0;
 
     // UI thread only.
     bool running_ = false;
@@ -111,6 +134,7 @@ private:
     std::string maxBlockedWhere_;
     double noteAboveMs_ = 1e9;
     std::vector<Gap> noted_;
+    std::map<int, bool> uiKnown_; // thread IDs, and whether each is a pool thread
 };
 
 // A thread that fails the run when the UI thread stops turning (no probe call

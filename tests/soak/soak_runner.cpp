@@ -1,5 +1,7 @@
 #include "soak_runner.h"
 
+#include "soak_replay.h"
+
 #include "bitmap_button.h"
 #include "combo_box.h"
 #include "delay_window.h"
@@ -129,6 +131,9 @@ std::string LSoakReport::Summary() const
         << " up-down or slider steps\n";
     out << "soak: delay window edits: " << delayTyped << " values typed (" << delayRefused << " refused), "
         << delayDrags << " delay-line drags (" << delayDragMoves << " mouse moves)\n";
+    out << "soak: drags that lost their link: " << dragsLinkLost << " (" << dragsOutlivingLink
+        << " still held after the link had gone; " << strayMoveCommands
+        << " commands sent by moves without the button)\n";
     out << "soak: failures " << failures.size() << "\n";
     for (const LSoakFailure& f : failures)
         out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
@@ -151,6 +156,20 @@ LSoakRunner::LSoakRunner(TfmMain& window, sim::LSimServer& server, LSoakOptions 
         });
     }
     QObject::connect(&w_, &TfmMain::UploadFinished, &supervisor_, [this] { uploadFinished_ = true; });
+    if (options_.verbose) {
+        // Which reply the editor took, and when: with the processor's log of
+        // what it received (printed with a failure) it tells which reply was
+        // taken for which frame.
+        QObject::connect(&w_, &TfmMain::ReplyDispatched, &supervisor_, [this](const LCmd& reply, quint32 ms) {
+            if (reply.GetCode() == code::CM_MCS_READ_LEVEL)
+                return;
+            std::string line = "reply taken " + Hex(reply.GetCode());
+            const LBytes& data = reply.GetData();
+            for (std::size_t i = 0; i < data.size() && i < 4; ++i)
+                line += " " + Hex(data[i]).substr(2);
+            Note(line + (data.size() > 4 ? " ..." : "") + " (" + std::to_string(ms) + " ms)");
+        });
+    }
     faults_.OnLog = [this](const std::string& line) { Note(line); };
     supervisor_.setInterval(5);
     QObject::connect(&supervisor_, &QTimer::timeout, [this] { Tick(); });
@@ -175,9 +194,11 @@ LSoakRunner::ms LSoakRunner::Scaled(ms value) const
 
 void LSoakRunner::Note(const std::string& line)
 {
-    const double at = std::chrono::duration<double>(Clock::now() - stepStart_).count();
-    char head[96];
-    std::snprintf(head, sizeof head, "soak: session %d %s +%.2f s: ", session_, step_.c_str(), at);
+    const Clock::time_point now = Clock::now();
+    const double at = std::chrono::duration<double>(now - stepStart_).count();
+    const double inSession = std::chrono::duration<double>(now - sessionStart_).count();
+    char head[112];
+    std::snprintf(head, sizeof head, "soak: session %d %s +%.2f s [%.3f]: ", session_, step_.c_str(), at, inSession);
     history_.push_back(head + line);
     if (history_.size() > 40)
         history_.pop_front();
@@ -251,10 +272,11 @@ void LSoakRunner::Tick()
         AnswerDialogs(now);
         WatchStall(now);
         for (const LUiLatencyProbe::Gap& gap : probe_.TakeNotedGaps()) {
-            char text[160];
+            char text[200];
             std::snprintf(text, sizeof text,
-                          "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms, blocked %.1f ms; posted at %.6f s)",
-                          gap.ms, gap.rawMs, gap.runMs, gap.blockedMs, gap.sentS);
+                          "UI-thread gap of %.1f ms (wall %.1f ms, running %.1f ms, blocked %.1f ms, Qt's pool threads "
+                          "painting meanwhile %.1f ms; posted at %.6f s)",
+                          gap.ms, gap.rawMs, gap.runMs, gap.blockedMs, gap.poolMs, gap.sentS);
             Note(text + (gap.stacks.empty() ? std::string() : "; the UI thread meanwhile:\n" + gap.stacks));
         }
         if (now > stepDeadline_ && !stepGivenUp_)
@@ -271,6 +293,9 @@ void LSoakRunner::SnapshotAtRefresh()
     // Which link the read belongs to: the one opened by the last CONNECT
     // the processor answered before it ended.
     connectsAtRefresh_ = server_.Processor().ConnectCount();
+    if (options_.verbose)
+        Note("the windows were refreshed (a read of the image ended; CONNECTs answered " +
+             std::to_string(connectsAtRefresh_) + ")");
     if (!w_.connected)
         return;
     // The refresh ends a read of the whole image, inside the handler of its
@@ -558,6 +583,7 @@ void LSoakRunner::Step(const char* name, ms limit, const std::function<void()>& 
 void LSoakRunner::RunSession(int index)
 {
     session_ = index;
+    sessionStart_ = Clock::now();
     const std::uint64_t seed = options_.seed;
     std::seed_seq scriptSeed{std::uint32_t(seed), std::uint32_t(seed >> 32), std::uint32_t(index), 1u};
     std::seed_seq faultSeed{std::uint32_t(seed), std::uint32_t(seed >> 32), std::uint32_t(index), 2u};
@@ -658,10 +684,34 @@ void LSoakRunner::Edits(int count)
 {
     if (!EnsureOnline())
         return;
+    // Verbose runs note every edit and the model bytes it changed (and any
+    // the editor changed between two edits): with the processor's log a
+    // failure then shows which edit set a byte the processor never got.
+    LImageBytes seen = ImageToBytes(w_.unitControl->Image());
+    auto changes = [&] {
+        const LImageBytes now = ImageToBytes(w_.unitControl->Image());
+        std::string list;
+        int n = 0;
+        for (std::size_t at = 0; at < now.size(); ++at) {
+            if (now[at] == seen[at])
+                continue;
+            if (++n <= 6)
+                list += (list.empty() ? "" : ", ") + std::to_string(at) + " " + Hex(seen[at]) + "->" + Hex(now[at]);
+        }
+        seen = now;
+        return n == 0 ? std::string("nothing") : list + (n > 6 ? " and " + std::to_string(n - 6) + " more" : "");
+    };
     for (int i = 0; i < count && w_.connected && !stepGivenUp_; ++i) {
         const Clock::time_point before = Clock::now();
+        if (options_.verbose) {
+            const std::string between = changes();
+            if (between != "nothing")
+                Note("between edits the model changed at " + between);
+        }
         OneEdit();
         const double took = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+        if (options_.verbose)
+            Note("edit " + lastEdit_ + ": model changed at " + changes());
         if (took > 30)
             Note("an edit took " + std::to_string(int(took)) + " ms: " + lastEdit_);
         // Fast, as a hand on a control surface: a few milliseconds apart.
@@ -938,6 +988,7 @@ void LSoakRunner::EqDrag(int channel)
     }
     lastEdit_ += " EQ drag of point " + std::to_string(eq->dragPoint);
     ++report_.eqDrags;
+    const bool loseLink = Uniform(script_, 0, 7) == 0;
     const int moves = Uniform(script_, 3, 12);
     const int w = graph->GetPlotWidth();
     const int h = graph->GetPlotHeight();
@@ -952,9 +1003,89 @@ void LSoakRunner::EqDrag(int channel)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         } while (Clock::now() < until);
     }
-    mouse(QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton, Qt::NoButton);
+    if (loseLink) {
+        DragLosesLink(
+            "EQ graph of channel " + std::to_string(channel), [eq] { return eq->dragPoint != -1; },
+            [&] {
+                const QPoint at(graph->PlotLeft() + Uniform(script_, 0, std::max(0, w - 1)),
+                                graph->PlotTop() + Uniform(script_, 0, std::max(0, h - 1)));
+                mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            },
+            [&] {
+                // Left of the plot, where no point lies.
+                mouse(QEvent::MouseButtonPress, QPoint(0, 0), Qt::LeftButton, Qt::LeftButton);
+                mouse(QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton, Qt::NoButton);
+            });
+    } else {
+        mouse(QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton, Qt::NoButton);
+    }
     if (eq->dragPoint != -1)
         Fail("the EQ graph still drags point " + std::to_string(eq->dragPoint) + " after the button was released");
+}
+
+namespace {
+
+// Counts the commands the model hands to the main window.
+class LCountingHost : public LUnitHost {
+public:
+    explicit LCountingHost(LUnitHost& inner) : inner_(inner) {}
+    bool IsRefreshing() const override { return inner_.IsRefreshing(); }
+    std::uint8_t GetDeviceId() const override { return inner_.GetDeviceId(); }
+    void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override
+    {
+        ++sent;
+        inner_.SendCommand(cmd, noCoalesce, mode);
+    }
+    void ShowPresetName(int preset, const std::string& name) override { inner_.ShowPresetName(preset, name); }
+    int sent = 0;
+
+private:
+    LUnitHost& inner_;
+};
+
+} // namespace
+
+void LSoakRunner::DragLosesLink(const std::string& what, const std::function<bool()>& dragging,
+                                const std::function<void()>& strayMove, const std::function<void()>& click)
+{
+    ++report_.dragsLinkLost;
+    Note("the link goes away while the " + what + " is dragged");
+    const std::uint64_t ends = linkEnds_;
+    expectLinkEnd_ = true; // the script's own
+    if (serial_)
+        faults_.CutLink(); // the cable is pulled: missing replies end the link
+    else
+        server_.DisconnectTcpClients(); // the processor closes the connection
+    if (!WaitFor([&] { return linkEnds_ != ends; }, ms(30000), "the link lost mid-drag to end")) {
+        expectLinkEnd_ = false;
+        return;
+    }
+    // The lost-link window opened; the release never reached the control.
+    const bool held = dragging();
+    if (!EnsureOnline())
+        return;
+    LCountingHost counter(static_cast<LUnitHost&>(w_));
+    w_.unitControl->SetHost(&counter);
+    const int moves = Uniform(script_, 2, 8);
+    for (int i = 0; i < moves; ++i) {
+        strayMove();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    w_.unitControl->SetHost(&w_);
+    report_.strayMoveCommands += counter.sent;
+    // The drag ends when the link goes offline, and a move without the
+    // button edits nothing.
+    if (held) {
+        ++report_.dragsOutlivingLink;
+        Fail("the " + what + " still dragged after the link had gone (" + lastEdit_ + ")");
+    }
+    if (counter.sent != 0)
+        Fail(std::to_string(moves) + " moves without the button over the " + what + " sent " +
+             std::to_string(counter.sent) + " commands after the link was lost mid-drag (" + lastEdit_ + ")");
+    if (dragging()) {
+        Fail("a move without the button left the " + what + " dragging (" + lastEdit_ + ")");
+        click();
+    }
 }
 
 // ---- Edits through the gate and compressor windows -----------------------------------
@@ -1212,13 +1343,28 @@ void LSoakRunner::DelayDrag(int channel)
     }
     lastEdit_ += " delay-line drag of output " + std::to_string(row + 1);
     ++report_.delayDrags;
+    const bool loseLink = Uniform(script_, 0, 7) == 0;
     const int moves = Uniform(script_, 2, 10);
     for (int i = 0; i < moves; ++i) {
         mouse(QEvent::MouseMove, QPoint(Uniform(script_, -20, r.line->width() + 20), y), Qt::NoButton, Qt::LeftButton);
         ++report_.delayDragMoves;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
-    mouse(QEvent::MouseButtonRelease, QPoint(0, y), Qt::LeftButton, Qt::NoButton);
+    if (loseLink) {
+        DragLosesLink(
+            "delay line of output " + std::to_string(row + 1), [&w] { return w.dragging != 0; },
+            [&] {
+                mouse(QEvent::MouseMove, QPoint(Uniform(script_, -20, r.line->width() + 20), y), Qt::NoButton,
+                      Qt::NoButton);
+            },
+            [&] {
+                // At the line's start, far from the icon.
+                mouse(QEvent::MouseButtonPress, QPoint(0, y), Qt::LeftButton, Qt::LeftButton);
+                mouse(QEvent::MouseButtonRelease, QPoint(0, y), Qt::LeftButton, Qt::NoButton);
+            });
+    } else {
+        mouse(QEvent::MouseButtonRelease, QPoint(0, y), Qt::LeftButton, Qt::NoButton);
+    }
     CheckDelayWindow(channel);
 }
 
@@ -1390,23 +1536,31 @@ void LSoakRunner::Settle()
     if (w_.connected && synced_) {
         ++report_.imagesComparedBeforeResync;
         int ignored = 0;
+        std::string since;
         if (CompareImages("before the resynchronisation", false) == 0)
             return;
-        if (ExplainedByIgnoredSettings(ignored)) {
+        if (ExplainedByIgnoredSettings(ignored, since)) {
             ++report_.ignoredSettings;
             Note("the image differs before the resynchronisation only by what " + std::to_string(ignored) +
-                 " frames the processor ignored while silent would have set (a stray reply answered them)");
+                 " frames the processor ignored while silent would have set (a stray reply answered them; " + since +
+                 ")");
             return;
         }
         if (options_.verbose) {
-            // What the processor took since the synchronisation, for the
-            // failure below: code, handled or not, payload.
+            // What the processor received in this session, for the failure
+            // below: when (s into the session, as the notes' [time]), code,
+            // handled or not, payload; the synchronisation marked.
             const std::vector<sim::LSimReceived> log = server_.Processor().Received();
             std::string lines;
-            for (std::size_t i = std::min(syncLogLength_, log.size()); i < log.size(); ++i) {
+            for (std::size_t i = 0; i < log.size(); ++i) {
+                if (i == syncLogLength_)
+                    lines += "\n    --- the last synchronisation";
                 if (log[i].code == code::CM_MCS_READ_LEVEL)
                     continue;
-                lines += "\n    " + Hex(log[i].code) + (log[i].handled ? " " : " ignored");
+                char when[32];
+                std::snprintf(when, sizeof when, "[%.3f] ",
+                              std::chrono::duration<double>(log[i].at - sessionStart_).count());
+                lines += "\n    " + std::string(when) + Hex(log[i].code) + (log[i].handled ? " " : " ignored");
                 for (std::uint8_t b : log[i].payload)
                     lines += " " + Hex(b).substr(2);
             }
@@ -1417,7 +1571,7 @@ void LSoakRunner::Settle()
                 if (ours[i] != theirs[i])
                     bytes += "\n    offset " + std::to_string(i) + ": model " + Hex(ours[i]) + ", processor " +
                              Hex(theirs[i]) + ", processor at the synchronisation " + Hex(syncImage_[i]);
-            Note("frames the processor received since the synchronisation:" + lines + bytes);
+            Note("frames the processor received in this session:" + lines + bytes);
         }
         CompareImages("before the resynchronisation");
     }
@@ -1489,38 +1643,19 @@ std::size_t LSoakRunner::CompareImages(const char* when, bool fail)
     return count;
 }
 
-bool LSoakRunner::ExplainedByIgnoredSettings(int& ignored) const
+bool LSoakRunner::ExplainedByIgnoredSettings(int& ignored, std::string& since) const
 {
-    const std::vector<sim::LSimReceived> log = server_.Processor().Received();
-    if (syncImage_.size() != sim::kSimImageSize || syncLogLength_ > log.size())
+    if (syncImage_.size() != sim::kSimImageSize)
         return false;
-    const std::uint8_t id = w_.GetDeviceId();
-    // A frame the processor ignored and never took later (a resend carries
-    // the same bytes).
-    ignored = 0;
-    for (std::size_t i = syncLogLength_; i < log.size(); ++i) {
-        if (log[i].handled || log[i].deviceId != id)
-            continue;
-        const bool takenLater = std::any_of(log.begin() + std::ptrdiff_t(i) + 1, log.end(), [&](const auto& later) {
-            return later.handled && later.raw == log[i].raw;
-        });
-        ignored += takenLater ? 0 : 1;
-    }
-    if (ignored == 0)
-        return false;
-    // Replay everything since the synchronisation, the ignored frames taken
-    // this time, on a processor that held the image then.
-    sim::LSimProcessor replay;
     sim::LSimImage image{};
     std::copy(syncImage_.begin(), syncImage_.end(), image.begin());
-    replay.SetImage(image);
-    replay.SetDeviceId(id);
-    for (std::size_t i = syncLogLength_; i < log.size(); ++i)
-        if (log[i].deviceId == id)
-            replay.Answer(log[i].raw);
-    const sim::LSimImage theirs = replay.Image();
     const LImageBytes ours = ImageToBytes(w_.unitControl->Image());
-    return std::equal(ours.begin() + 2, ours.end(), theirs.begin() + 2);
+    const std::optional<std::string> from =
+        ExplainByIgnoredFrames(server_.Processor().Received(), syncLogLength_, image, w_.GetDeviceId(),
+                               std::vector<std::uint8_t>(ours.begin(), ours.end()), ignored);
+    if (from)
+        since = *from;
+    return from.has_value();
 }
 
 } // namespace soak

@@ -117,6 +117,11 @@ struct LSoakReport {
     int delayRefused = 0;   // texts the field refused
     int delayDrags = 0;     // delay-line icons dragged
     int delayDragMoves = 0; // mouse moves of those drags
+    // Drags (of both kinds) during which the link went away, followed by
+    // moves over the control without the button once the link was back.
+    int dragsLinkLost = 0;
+    int dragsOutlivingLink = 0; // of them, drags the control still held after the link had gone
+    int strayMoveCommands = 0;  // commands those drags' moves without the button sent
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -162,6 +167,14 @@ private:
     void DelayTyped(int channel);
     void DelayDrag(int channel);
     void CheckDelayWindow(int channel);
+    // A drag whose link goes away (the processor closes the connection, or
+    // the serial cable is pulled): the lost-link window takes the release.
+    // The drag must have ended with the link (`dragging`); once the editor is
+    // online again the mouse moves over the control without the button
+    // (`strayMove`, one move each call), which must send nothing. A drag
+    // still held after all that fails and is ended by a click (`click`).
+    void DragLosesLink(const std::string& what, const std::function<bool()>& dragging,
+                       const std::function<void()>& strayMove, const std::function<void()>& click);
     void StorePreset();
     void RecallPreset();
     void Upload();
@@ -175,11 +188,10 @@ private:
 
     // Checks. CompareImages returns the number of bytes that differ.
     std::size_t CompareImages(const char* when, bool fail = true);
-    // Whether the model equals the processor's image as it would be had it
-    // taken the settings it ignored since the last synchronisation (and
-    // never took later); `ignored` counts the frames it ignored and never
-    // took (a read among them sets nothing).
-    bool ExplainedByIgnoredSettings(int& ignored) const;
+    // Whether the model differs from the processor only by settings it
+    // ignored since the last synchronisation or its read's start
+    // (ExplainByIgnoredFrames); `since` tells from where.
+    bool ExplainedByIgnoredSettings(int& ignored, std::string& since) const;
 
     // Waiting: pumps the event loop until done() or the step is given up.
     bool WaitFor(const std::function<bool()>& done, ms limit, const char* what);
@@ -220,6 +232,7 @@ private:
     bool serial_ = false;
     std::mt19937_64 script_;
     std::string step_;
+    Clock::time_point sessionStart_{};
     std::string lastEdit_;
     std::deque<std::string> history_; // the last notes, printed with a failure
     std::optional<Clock::time_point> staleOnlineSince_;

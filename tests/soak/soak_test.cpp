@@ -10,18 +10,22 @@
 // in scripts/soak).
 #include "soak_faults.h"
 #include "soak_probe.h"
+#include "soak_replay.h"
 #include "soak_runner.h"
 
 #include "application.h"
 #include "hid_controller.h"
 #include "main_window.h"
+#include "sim_frame.h"
 #include "sim_server.h"
 #include "sim_test_util.h"
 #include "startup.h"
 #include "window_lists.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,102 @@ TEST_P(SoakProbeHold, ChargesTheLongestGapToTheStepThatCausedIt)
 
 INSTANTIATE_TEST_SUITE_P(Holds, SoakProbeHold, ::testing::Values(HoldCase{"asleep", true}, HoldCase{"working", false}),
                          [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
+// Qt's raster engine hands a large fill to its pool threads and the UI
+// thread sleeps until they are done: on a loaded machine that sleep lasts as
+// long as the pool threads wait for processors. It is painting, charged to
+// the gap as work, never a block.
+TEST(SoakProbe, ASleepWhileQtsPoolThreadsWorkIsNoBlock)
+{
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    soak::LUiLatencyProbe probe(5);
+    probe.Start();
+    Pump(60ms);
+    probe.SetWhere("pool");
+    QSemaphore done;
+    pool.start([&] {
+        const auto until = ThreadCpuTime() + kHold;
+        volatile std::uint64_t spins = 0;
+        while (ThreadCpuTime() < until)
+            spins = spins + 1;
+        done.release();
+    });
+    done.acquire(); // as the raster engine waits for its spans
+    Pump(30ms);
+    probe.Stop();
+    EXPECT_GE(probe.MaxGapMs(), 140.0);
+    EXPECT_EQ(probe.MaxGapWhere(), "pool");
+    EXPECT_LT(probe.MaxBlockedMs(), 40.0);
+}
+
+// The processor's log of one synchronisation with an edit of input C's band
+// 4 sent while the image is read: the processor falls silent just then and
+// ignores it, and a stray reply answers it, so the editor keeps the edit.
+// The log, the processor's image when the read ended and where, and the
+// model as the editor holds it.
+struct ReadWithIgnoredEdit {
+    std::vector<sim::LSimReceived> log;
+    std::size_t syncAt = 0;
+    sim::LSimImage syncImage{};
+    std::vector<std::uint8_t> model;
+    std::uint8_t id = 0;
+};
+
+ReadWithIgnoredEdit MakeReadWithIgnoredEdit(bool editReachesTheProcessor)
+{
+    sim::LSimProcessor p;
+    ReadWithIgnoredEdit r;
+    r.id = p.DeviceId();
+    auto send = [&](std::uint8_t code, const sim::LSimBytes& payload) { p.Answer(sim::SimCommand(r.id, code, payload)); };
+    send(sim::op::kConnect, {});
+    send(sim::op::kReadCurrentBlock, {0});
+    // Band 4 of input C: gain code 49, frequency index 200, Q index 40, peak.
+    const sim::LSimBytes edit = {2, 3, 49, 0, 200, 0, 40, 0, 0};
+    p.SetSilent(!editReachesTheProcessor);
+    send(sim::op::kPeq, edit);
+    p.SetSilent(false);
+    for (std::uint8_t b = 1; b < 18; ++b)
+        send(sim::op::kReadCurrentBlock, {b});
+    r.log = p.Received();
+    r.syncAt = r.log.size();
+    r.syncImage = p.Image();
+    // The editor's model: the blocks read, and the edit it sent during the read.
+    sim::LSimProcessor took;
+    took.SetImage(r.log[1].imageBefore.value());
+    took.Answer(sim::SimCommand(r.id, sim::op::kPeq, edit));
+    const sim::LSimImage model = took.Image();
+    r.model.assign(model.begin(), model.end());
+    return r;
+}
+
+TEST(SoakReplay, AnEditIgnoredDuringTheReadIsExplainedFromTheReadsStart)
+{
+    const ReadWithIgnoredEdit r = MakeReadWithIgnoredEdit(false);
+    ASSERT_FALSE(std::equal(r.model.begin() + 2, r.model.end(), r.syncImage.begin() + 2));
+    int ignored = -1;
+    // Nothing was ignored since the read ended: from there it is no explanation.
+    EXPECT_FALSE(soak::ExplainedFrom(r.log, r.syncAt, r.syncImage, r.id, r.model, ignored));
+    EXPECT_EQ(ignored, 0);
+    const std::optional<std::string> since =
+        soak::ExplainByIgnoredFrames(r.log, r.syncAt, r.syncImage, r.id, r.model, ignored);
+    ASSERT_TRUE(since.has_value());
+    EXPECT_NE(since->find("block 0"), std::string::npos) << *since;
+    EXPECT_EQ(ignored, 1);
+}
+
+TEST(SoakReplay, ADifferenceNoIgnoredFrameMakesIsNotExplained)
+{
+    // The processor took the edit: the model differs from it by something
+    // else (here a band the processor never received).
+    ReadWithIgnoredEdit r = MakeReadWithIgnoredEdit(true);
+    r.model[16 + 60 * 3 + 16] ^= 0x01; // input D's band 1
+    int ignored = -1;
+    EXPECT_FALSE(soak::ExplainByIgnoredFrames(r.log, r.syncAt, r.syncImage, r.id, r.model, ignored).has_value());
+    // An ignored edit does not explain a model that differs beyond it.
+    r = MakeReadWithIgnoredEdit(false);
+    r.model[16 + 60 * 3 + 16] ^= 0x01;
+    EXPECT_FALSE(soak::ExplainByIgnoredFrames(r.log, r.syncAt, r.syncImage, r.id, r.model, ignored).has_value());
+}
 
 TEST(SoakProbe, APausedSpanIsNotCounted)
 {
