@@ -88,19 +88,22 @@ struct Snapshot {
 };
 
 // What a block reply's model keeps of the received blocks: the fuzzer's own
-// record of the receive area, to compare with when block 17 completes.
+// record of the receive areas, to compare with when block 17 completes.
 struct Model {
     RecordingHost host;
     LUnitControl unit{&host};
-    std::array<std::uint8_t, kBlockCount * kBlockDataSize> rx{};
+    // The current image's blocks and a preset's blocks are received apart.
+    using ReceiveArea = std::array<std::uint8_t, kBlockCount * kBlockDataSize>;
+    ReceiveArea rx{};
+    ReceiveArea rxPreset{};
 
     static bool Fits(const LBytes& p)
     {
         return !p.empty() && p[0] < kBlockCount && p.size() - 1 <= std::size_t(kBlockDataSize);
     }
-    void Stored(const LBytes& p)
+    static void Stored(ReceiveArea& area, const LBytes& p)
     {
-        std::copy(p.begin() + 1, p.end(), rx.begin() + std::size_t(p[0]) * kBlockDataSize);
+        std::copy(p.begin() + 1, p.end(), area.begin() + std::size_t(p[0]) * kBlockDataSize);
     }
 
     void Apply(int slot, const LCmd& reply)
@@ -131,7 +134,7 @@ struct Model {
             taken = unit.ReceiveCurrentBlock(p);
             FUZZ_CHECK(taken == Fits(p));
             if (taken) {
-                Stored(p);
+                Stored(rx, p);
                 const LImageBytes now = ImageToBytes(unit.Image());
                 if (p[0] == kBlockCount - 1) {
                     // The image takes bytes 2..885 of the receive area and
@@ -147,12 +150,12 @@ struct Model {
             taken = unit.ReceivePresetBlock(slot, p);
             FUZZ_CHECK(taken == (slot >= 1 && slot <= kPresetCount && Fits(p)));
             if (taken) {
-                Stored(p);
+                Stored(rxPreset, p);
                 FUZZ_CHECK(ImageToBytes(unit.Image()) == before.image);
                 if (p[0] == kBlockCount - 1) {
                     const auto& s = unit.GetPresetSlot(slot);
                     FUZZ_CHECK(s[0] == slot);
-                    FUZZ_CHECK(std::equal(rx.begin(), rx.begin() + kImageSize, s.begin() + 1));
+                    FUZZ_CHECK(std::equal(rxPreset.begin(), rxPreset.begin() + kImageSize, s.begin() + 1));
                 }
             }
             break;
