@@ -267,53 +267,43 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     EXPECT_LT(comTry, t.comWatchDogMs + 800);
 }
 
-TEST(ConnectDialog, ALateWatchdogAfterSuccessOnlyClosesTheClosedDialog)
+TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
 {
-    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
-    Rig rig;
-    TfmNetwork::Timing timing = FastTiming();
-    timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
-    rig.dialog.SetTiming(timing);
-    rig.main.hasHid = true;
-    rig.main.outcomes = {{"usb", Outcome::Found}};
-    rig.dialog.Show();
-    rig.dialog.StartSearch();
-    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
-    EXPECT_TRUE(rig.dialog.tmWatchDog->Enabled()); // still running
-    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
-    QTest::qWait(60);
-    EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
-    EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("disconnect")));
-    EXPECT_TRUE(rig.dialog.IsDeviceFound());
-    EXPECT_FALSE(rig.dialog.isVisible());
-    EXPECT_FALSE(rig.dialog.btnOK->isEnabled()); // the buttons stay as the search left them
-}
-
-TEST(ConnectDialog, ALinkLostBeforeTheFoundTrysWatchdogEndsStartsNoFurtherTry)
-{
-    // The processor answered on USB and the link was lost again while that
-    // try's watchdog still ran: the buttons come back, and the old watchdog
+    // The processor answers on USB while that try's watchdog still runs; the
+    // watchdog ends later. Left alone it only closes the closed dialog; when
+    // the link was lost meanwhile the buttons come back, and the watchdog
     // must not carry the ended search on to the serial port under them.
-    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
-    Rig rig;
-    TfmNetwork::Timing timing = FastTiming();
-    timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
-    rig.dialog.SetTiming(timing);
-    rig.main.hasHid = true;
-    rig.main.outcomes = {{"usb", Outcome::Found}, {"/dev/ttyS1", Outcome::Fail}};
-    rig.dialog.Show();
-    rig.dialog.StartSearch();
-    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
-    ASSERT_TRUE(rig.dialog.tmWatchDog->Enabled());
-    rig.dialog.Show(); // as the main window shows it for a lost link
-    rig.dialog.LinkLost();
-    ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
-    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
-    QTest::qWait(300); // the steps after the watchdog, had it gone on
-    EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
-    EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("disconnect")));
-    EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("Link Broken"));
-    EXPECT_TRUE(rig.dialog.btnOK->isEnabled() && rig.dialog.btnId->isEnabled() && rig.dialog.btnExit->isEnabled());
+    for (const bool lostMeanwhile : {false, true}) {
+        SCOPED_TRACE(lostMeanwhile ? "the link lost meanwhile" : "left alone");
+        ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+        Rig rig;
+        TfmNetwork::Timing timing = FastTiming();
+        timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
+        rig.dialog.SetTiming(timing);
+        rig.main.hasHid = true;
+        rig.main.outcomes = {{"usb", Outcome::Found}, {"/dev/ttyS1", Outcome::Fail}};
+        rig.dialog.Show();
+        rig.dialog.StartSearch();
+        ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
+        ASSERT_TRUE(rig.dialog.tmWatchDog->Enabled()); // still running
+        if (lostMeanwhile) {
+            rig.dialog.Show(); // as the main window shows it for a lost link
+            rig.dialog.LinkLost();
+            ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
+        QTest::qWait(300); // the steps after the watchdog, had it gone on
+        EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
+        EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("disconnect")));
+        EXPECT_EQ(rig.dialog.IsDeviceFound(), !lostMeanwhile);
+        EXPECT_EQ(rig.dialog.isVisible(), lostMeanwhile);
+        if (lostMeanwhile) {
+            EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("Link Broken"));
+            EXPECT_TRUE(rig.dialog.btnOK->isEnabled() && rig.dialog.btnId->isEnabled() && rig.dialog.btnExit->isEnabled());
+        } else {
+            EXPECT_FALSE(rig.dialog.btnOK->isEnabled()); // the buttons stay as the search left them
+        }
+    }
 }
 
 TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoesOn)
