@@ -167,6 +167,9 @@ void TfmNetwork::ShowTry()
 void TfmNetwork::StartSearch()
 {
     extraCandidate = 0;
+    // The found flag tells of the last try: that of a link still up when the
+    // search starts must not end the new search's first try as a success.
+    deviceFound = 0;
     searching_ = true;
     SetButtonsEnabled(false);
     ScanCandidates();

@@ -306,6 +306,29 @@ TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
     }
 }
 
+TEST(ConnectDialog, ASearchStartedWhileALinkIsUpEndsItsSilentTryByTheWatchdog)
+{
+    // A processor was found earlier and its link is still up when the user
+    // starts a new search; the new network try stays silent. Its watchdog
+    // must end it and go on to the port, not take the old link's answer for
+    // the try's and close the dialog over a try that never ends.
+    ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+    Rig rig;
+    rig.main.outcomes = {{"/dev/ttyS1", Outcome::Fail}}; // the network: silent
+    rig.dialog.ReportTry(1);
+    ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmConnect->Enabled(); }));
+    ASSERT_TRUE(rig.dialog.IsDeviceFound());
+
+    rig.dialog.Show();
+    rig.dialog.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
+    EXPECT_EQ(rig.main.Tries(), (QStringList{"net", "com /dev/ttyS1"}));
+    EXPECT_EQ(rig.main.calls.count(QStringLiteral("disconnect")), 2);
+    EXPECT_TRUE(rig.dialog.isVisible());
+    EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("No Device found."));
+    EXPECT_FALSE(rig.dialog.IsDeviceFound());
+}
+
 TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoesOn)
 {
     ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1:/dev/ttyS2"));
