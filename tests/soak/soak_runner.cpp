@@ -1048,6 +1048,11 @@ private:
 void LSoakRunner::DragLosesLink(const std::string& what, const std::function<bool()>& dragging,
                                 const std::function<void()>& strayMove, const std::function<void()>& click)
 {
+    if (!w_.connected || !HasTransport()) {
+        // A fault or a search has taken the link already: an ordinary release.
+        click();
+        return;
+    }
     ++report_.dragsLinkLost;
     Note("the link goes away while the " + what + " is dragged");
     const std::uint64_t ends = linkEnds_;
@@ -1058,6 +1063,7 @@ void LSoakRunner::DragLosesLink(const std::string& what, const std::function<boo
         server_.DisconnectTcpClients(); // the processor closes the connection
     if (!WaitFor([&] { return linkEnds_ != ends; }, ms(30000), "the link lost mid-drag to end")) {
         expectLinkEnd_ = false;
+        click(); // the drag is not what this step checks
         return;
     }
     // The lost-link window opened; the release never reached the control.

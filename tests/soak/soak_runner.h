@@ -172,7 +172,9 @@ private:
     // The drag must have ended with the link (`dragging`); once the editor is
     // online again the mouse moves over the control without the button
     // (`strayMove`, one move each call), which must send nothing. A drag
-    // still held after all that fails and is ended by a click (`click`).
+    // still held after all that fails and is ended by a click (`click`),
+    // which also ends the drag when the link was already down (a fault or a
+    // search took it) or did not end.
     void DragLosesLink(const std::string& what, const std::function<bool()>& dragging,
                        const std::function<void()>& strayMove, const std::function<void()>& click);
     void StorePreset();
