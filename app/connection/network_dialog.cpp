@@ -244,9 +244,12 @@ void TfmNetwork::tmConnectTimer(LTimer*)
         Close(); // found: the search is over (a late step closes a closed dialog)
         return;
     }
-    if (!searching_)
-        return; // the watchdog of a search that has ended: nothing goes on
     main_.Disconnect();
+    // The watchdog of a search that found its processor, whose link was lost
+    // since: the try it guarded is dropped (a port that failed during the
+    // try is left to it), and the ended search does not go on.
+    if (!searching_)
+        return;
 
     const int count = CandidateCount();
     if (tryIndex >= count) {

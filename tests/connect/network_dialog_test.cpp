@@ -272,7 +272,8 @@ TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
     // The processor answers on USB while that try's watchdog still runs; the
     // watchdog ends later. Left alone it only closes the closed dialog; when
     // the link was lost meanwhile the buttons come back, and the watchdog
-    // must not carry the ended search on to the serial port under them.
+    // drops the lost try but must not carry the ended search on to the
+    // serial port under them.
     for (const bool lostMeanwhile : {false, true}) {
         SCOPED_TRACE(lostMeanwhile ? "the link lost meanwhile" : "left alone");
         ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
@@ -294,7 +295,8 @@ TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
         ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
         QTest::qWait(300); // the steps after the watchdog, had it gone on
         EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
-        EXPECT_FALSE(rig.main.calls.contains(QStringLiteral("disconnect")));
+        // A lost link's try is dropped, a found one kept.
+        EXPECT_EQ(rig.main.calls.count(QStringLiteral("disconnect")), lostMeanwhile ? 1 : 0);
         EXPECT_EQ(rig.dialog.IsDeviceFound(), !lostMeanwhile);
         EXPECT_EQ(rig.dialog.isVisible(), lostMeanwhile);
         if (lostMeanwhile) {
