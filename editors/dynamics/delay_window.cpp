@@ -452,7 +452,7 @@ void LDelayWindow::LineMouseMove(int row, int x, int y)
     const int width = r.line->width();
     const int a = std::min(x, width - 75) - 15;
     r.slider->SetPosition(int(std::int64_t(a) * r.slider->Max() / (width - 90))); // clamped to 0..max
-    r.line->setText(QString(std::max(a, 0) / 6, u'-'));
+    r.line->setText(QString(std::max(a, 0) / kDashPitch, u'-'));
 }
 
 void LDelayWindow::LineMouseUp()

@@ -157,7 +157,7 @@ void LSimProcessor::LogLocked(const LSimFrame& frame, bool handled)
     entry.handled = handled;
     entry.at = std::chrono::steady_clock::now();
     if (frame.code == op::kReadCurrentBlock && !frame.payload.empty() && frame.payload[0] == 0)
-        entry.imageBefore = image_;
+        entry.imageBefore = std::make_shared<const LSimImage>(image_);
     log_.push_back(std::move(entry));
     if (log_.size() > kLogLimit)
         log_.pop_front();
@@ -767,6 +767,12 @@ std::vector<LSimReceived> LSimProcessor::Received() const
 {
     std::lock_guard lock(mutex_);
     return {log_.begin(), log_.end()};
+}
+
+std::size_t LSimProcessor::ReceivedCount() const
+{
+    std::lock_guard lock(mutex_);
+    return log_.size();
 }
 
 void LSimProcessor::ClearReceived()

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -80,8 +81,9 @@ struct LSimReceived {
     bool handled = false; // false: another device ID, or the processor was silent
     std::chrono::steady_clock::time_point at{}; // when it arrived
     // A request for block 0 of the current image (a read starts with it):
-    // the image as it was when the request arrived.
-    std::optional<LSimImage> imageBefore;
+    // the image as it was when the request arrived. Kept apart, so that the
+    // log's many other entries stay small to keep and to copy.
+    std::shared_ptr<const LSimImage> imageBefore;
 };
 
 // One write a link must carry out.
@@ -179,6 +181,7 @@ public:
 
     // ---- Received-frame log ---------------------------------------------------
     std::vector<LSimReceived> Received() const;
+    std::size_t ReceivedCount() const; // the log's length, without copying it
     void ClearReceived();
     // Frames received with this code that were handled.
     std::size_t CountReceived(std::uint8_t code) const;

@@ -178,7 +178,7 @@ void LSoakFaults::Start(LFault kind, Clock::time_point now)
         // One in five silences lasts until the editor gives the link up.
         longSilence_ = Uniform(1, 5) == 1;
         episode(0, longSilence_ ? std::chrono::hours(1) : std::chrono::milliseconds(Uniform(50, 1500)));
-        e.framesAtStart = p.Received().size();
+        e.framesAtStart = p.ReceivedCount();
         p.SetSilent(true);
         if (longSilence_)
             linkCut_ = true;
@@ -226,7 +226,7 @@ void LSoakFaults::EndEpisode(LFault kind, Clock::time_point now, bool counted)
         break;
     case LFault::Silence:
         // Counted when the processor ignored at least one frame.
-        hit = silenceCounts_ && p.Received().size() > e.framesAtStart;
+        hit = silenceCounts_ && p.ReceivedCount() > e.framesAtStart;
         p.SetSilent(false);
         longSilence_ = false;
         silenceCounts_ = true;
@@ -249,7 +249,7 @@ void LSoakFaults::CutLink()
         e.untilReply = 0;
         e.untilTime = Clock::now() + std::chrono::hours(1);
         e.repliesAtStart = p.ReplyCount();
-        e.framesAtStart = p.Received().size();
+        e.framesAtStart = p.ReceivedCount();
         silenceCounts_ = false;
     }
     longSilence_ = true;

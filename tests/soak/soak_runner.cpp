@@ -302,7 +302,7 @@ void LSoakRunner::SnapshotAtRefresh()
     // last block: nothing the script edits can be on its way. The log first:
     // a frame handled in between is then in both, and replaying a setting
     // the image already holds changes nothing.
-    syncLogLength_ = server_.Processor().Received().size();
+    syncLogLength_ = server_.Processor().ReceivedCount();
     const sim::LSimImage image = server_.Processor().Image();
     syncImage_.assign(image.begin(), image.end());
     const LImageBytes ours = ImageToBytes(w_.unitControl->Image());

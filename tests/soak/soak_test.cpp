@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -181,7 +182,10 @@ ReadWithIgnoredEdit MakeReadWithIgnoredEdit(bool editReachesTheProcessor)
     r.syncImage = p.Image();
     // The editor's model: the blocks read, and the edit it sent during the read.
     sim::LSimProcessor took;
-    took.SetImage(r.log[1].imageBefore.value());
+    const auto& before = r.log.at(1).imageBefore;
+    if (!before)
+        throw std::logic_error("the read's first request kept no image");
+    took.SetImage(*before);
     took.Answer(sim::SimCommand(r.id, sim::op::kPeq, edit));
     const sim::LSimImage model = took.Image();
     r.model.assign(model.begin(), model.end());
