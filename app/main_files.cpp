@@ -161,7 +161,6 @@ void TfmMain::DownloadNextBlock(std::optional<LCmd> next)
 {
     if (next) {
         expectedDownloadBlock_ = next->GetData().empty() ? -1 : next->GetData()[0];
-        lastDownloadBlock_ = next;
         SendAwaited(*next, code::CM_MCS_DOWNLOAD);
         return;
     }
@@ -174,11 +173,11 @@ void TfmMain::OnDownloadReply(const LBytes& data)
     if (!download_)
         return;
     // Only the answer to the block just sent moves the download on; any
-    // other answer asks for that block again, so the download neither skips
-    // a block nor waits for an answer that will not come.
+    // other answer leaves that block awaited, so the download neither skips
+    // a block nor (with the chain watch) waits for an answer that will not
+    // come.
     if (block != expectedDownloadBlock_) {
-        if (lastDownloadBlock_)
-            SendAwaited(*lastDownloadBlock_, code::CM_MCS_DOWNLOAD);
+        KeepAwaiting();
         return;
     }
     expectedDownloadBlock_ = -1;
@@ -193,7 +192,6 @@ void TfmMain::FinishDownload()
     const LCmd reset = download_ ? download_->Plan().ResetCommand(GetDeviceId())
                                  : LCmd(CM_MCS_MCU_RESET(GetDeviceId()));
     download_.reset();
-    lastDownloadBlock_.reset();
     expectedDownloadBlock_ = -1;
     downloadSlot = 0;
     ProgressClose();

@@ -107,13 +107,12 @@ void TfmMain::Disconnect()
 
 void TfmMain::DispatchReply(const LBytes& frame, std::uint32_t responseMs)
 {
-    const std::optional<AwaitedRequest> awaited = awaited_;
+    dispatchedFor_ = awaited_;
     try {
         DispatchParsedReply(frame, responseMs);
     } catch (const std::out_of_range&) {
         // Its handler never asked for anything: what was awaited still is.
-        if (!awaited_)
-            awaited_ = awaited;
+        KeepAwaiting();
         // A reply shorter than its reader needs is not acted on; a processor
         // that keeps sending such replies would otherwise bring up a message
         // with every level poll.
@@ -130,8 +129,8 @@ void TfmMain::DispatchParsedReply(const LBytes& frame, std::uint32_t responseMs)
         return;
     }
     // A reply of the kind the running exchange waits on ends the wait; its
-    // handler decides what to ask next (and asks again for what a repeat or
-    // a late reply did not bring).
+    // handler decides what to ask next, or keeps waiting when the reply is
+    // a repeat or a late one (KeepAwaiting).
     if (awaited_ && awaited_->replyCode == reply.GetCode())
         awaited_.reset();
     switch (reply.GetCode()) {
@@ -305,13 +304,9 @@ void TfmMain::OnPresetNameReply(const LBytes& data)
 {
     const int index = At(data, 0);
     // Only the name asked for counts: only the 30 presets have names, and
-    // a repeated or late answer writes nothing. While a name is awaited,
-    // such an answer asks for it again: the transport may have taken the
-    // repeat for the answer to the request, whose own answer then finds
-    // nothing waiting (and is lost for good when it goes astray).
+    // a repeated or late answer writes nothing and leaves the name awaited.
     if (index >= kPresetCount || index != expectedNameIndex_) {
-        if (expectedNameIndex_ >= 0)
-            RequestPresetName(expectedNameIndex_);
+        KeepAwaiting();
         return;
     }
     expectedNameIndex_ = -1;
@@ -325,11 +320,10 @@ void TfmMain::OnPresetNameReply(const LBytes& data)
 void TfmMain::OnCurrentBlockReply(const LBytes& data)
 {
     const int block = At(data, 0);
-    // A block other than the one asked for is neither stored nor followed;
-    // while a block is awaited it is asked for again (as a repeated name).
+    // A block other than the one asked for is neither stored nor followed
+    // (as a repeated name).
     if (block != expectedCurrentBlock_) {
-        if (expectedCurrentBlock_ >= 0)
-            RequestCurrentBlock(expectedCurrentBlock_);
+        KeepAwaiting();
         return;
     }
     expectedCurrentBlock_ = -1;

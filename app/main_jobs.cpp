@@ -149,6 +149,16 @@ void TfmMain::SendAwaited(const LCmd& cmd, std::uint8_t replyCode)
     SendCommand(cmd, true, kFramed);
 }
 
+void TfmMain::KeepAwaiting()
+{
+    // Nothing goes out again now: the request's own reply is still on its
+    // way, and asking again for every repeat would have every asking
+    // answered twice more. If the transport took the repeat for the answer
+    // and the real one goes astray, the chain watch asks again.
+    if (!awaited_)
+        awaited_ = dispatchedFor_;
+}
+
 void TfmMain::tmChainWatchTimer()
 {
     // The transport keeps a frame busy until its answer has been handled, so
@@ -217,11 +227,9 @@ void TfmMain::OnPresetBlockReply(const LBytes& data)
 {
     const int block = At(data, 0);
     // A block other than the one asked for (a repeat, a late one) neither
-    // stores anything nor moves the upload on; while a block is awaited it
-    // is asked for again (as a repeated name).
+    // stores anything nor moves the upload on (as a repeated name).
     if (block != expectedPresetBlock_) {
-        if (expectedPresetBlock_ >= 0)
-            RequestPresetBlock(expectedPresetBlock_);
+        KeepAwaiting();
         return;
     }
     expectedPresetBlock_ = -1;
@@ -301,7 +309,6 @@ void TfmMain::ResetTransferState()
     presetRereads_ = 0;
     tmUpload->Stop();
     download_.reset();
-    lastDownloadBlock_.reset();
     expectedDownloadBlock_ = -1;
     setEnabled(true);
     ProgressClose();

@@ -434,6 +434,9 @@ private:
     // reply has not come (the transport took a stray reply for its answer,
     // and the real one went astray), tmChainWatch sends the request again.
     void SendAwaited(const LCmd& cmd, std::uint8_t replyCode);
+    // For a reply of the awaited kind that its handler does not take (a
+    // repeat, a late one, one too short): the request stays awaited.
+    void KeepAwaiting();
     void tmChainWatchTimer();
     // Ends whatever transfer runs: job step, slots, file flag, progress.
     void ResetTransferState();
@@ -498,7 +501,6 @@ private:
     // What the handshake awaits: an unasked or repeated answer is ignored.
     bool awaitingIdentify_ = false;
     bool awaitingLockStatus_ = false;
-    std::optional<LCmd> lastDownloadBlock_;
     std::uint8_t lastNetLength = 0;
     QMenuBar* menuBar_ = nullptr;
 
@@ -525,6 +527,7 @@ private:
         std::uint8_t replyCode;
     };
     std::optional<AwaitedRequest> awaited_;
+    std::optional<AwaitedRequest> dispatchedFor_; // awaited when the reply in hand came
     int idleWatchTicks_ = 0;
     // Times the watch has asked again for the same request; a processor that
     // keeps answering it with other replies ends the link as a silent one

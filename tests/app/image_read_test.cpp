@@ -63,12 +63,13 @@ std::vector<ReadCase> Cases()
     std::vector<Step> editMidway = WholeRead();
     editMidway.insert(editMidway.begin() + 10, {Do::Edit});
     // The edit goes out while block 0 is awaited, then a stray block reply
-    // makes the editor ask for block 0 once more.
+    // comes: block 0 stays awaited, asked for no second time, and the edit
+    // still has the blocks read again.
     const std::vector<Step> strayAfterEdit = std::vector<Step>{{Do::Edit}, {Do::StrayBlock, 5}} + WholeRead();
     return {
         {"no edit: one read, taken", WholeRead(), 1, true, false},
         {"an edit midway: read again, then taken", editMidway + WholeRead(), 2, true, false},
-        {"an edit before a stray reply is not forgotten", strayAfterEdit + WholeRead(), 3, true, false},
+        {"an edit before a stray reply is not forgotten", strayAfterEdit + WholeRead(), 2, true, false},
         {"edits in every read: at most three reads more", edit + WholeRead() + edit + WholeRead() + edit + WholeRead() +
                                                              edit + WholeRead(),
          4, true, true},

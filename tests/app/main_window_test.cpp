@@ -410,6 +410,91 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
     }
 }
 
+// A link that hands every reply over twice: a repeat is not the answer the
+// read waits for, and asking again at once for every repeat would have each
+// asking answered twice more, so that the askings of a block multiply from
+// one block to the next. Every block and name goes out once, and the read
+// ends with the processor's data.
+TEST_F(MainWindowTest, RepliesThatAllComeTwiceHaveEveryBlockAskedForOnce)
+{
+    enum class Job { Synchronisation, Upload, Download };
+    const struct {
+        const char* what;
+        Job job;
+        std::uint8_t code; // of the requests counted
+        int count;         // how many of them the job needs
+    } cases[] = {
+        {"names of the synchronisation", Job::Synchronisation, code::CM_MCS_READ_PRESET_NAME, 30},
+        {"blocks of the synchronisation", Job::Synchronisation, code::CM_MCS_READ_CURRENT_BLOCK, 18},
+        {"blocks of an upload", Job::Upload, code::CM_MCS_READ_PRESET_BLOCK, 2 * 18},
+        {"blocks of a download", Job::Download, code::CM_MCS_DOWNLOAD, 2 * 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LFakeHidBus bus2;
+        sim::LSimServer sim2;
+        auto w = NewOfflineWindow(bus2);
+        w->askForUploadFile = false;
+        LUnitControl theirs(nullptr);
+        theirs.SetGain(7, 33);
+        sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
+        for (int p : {4, 9}) {
+            LUnitControl preset(nullptr);
+            preset.SetGain(3, std::uint16_t(200 + p));
+            auto bytes = ImageToBytes(preset.Image());
+            bytes[0] = 0xFF; // stored
+            sim2.Processor().SetPreset(p, bytes);
+        }
+        const auto doubleEveryReply = [&] {
+            for (int n = 1; n < 400; ++n)
+                sim2.Processor().DuplicateReply(n);
+        };
+        if (c.job == Job::Synchronisation) {
+            // From the first name on: the handshake before it is no read.
+            for (int n = 6; n < 400; ++n)
+                sim2.Processor().DuplicateReply(n);
+            w->devicePort = sim2.StartTcp(0);
+            w->ConnectNet();
+            ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 20000));
+            EXPECT_EQ(w->unitControl->GetGain(7), 33);
+            const LImageBytes got = ImageToBytes(w->unitControl->Image());
+            const auto image = sim2.Processor().Image();
+            EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
+        } else {
+            ConnectOnline(*w, sim2);
+            QSignalSpy finished(w.get(), &TfmMain::UploadFinished);
+            if (c.job == Job::Upload)
+                doubleEveryReply();
+            ASSERT_TRUE(w->StartUpload());
+            ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }, 20000));
+            const auto presetsRead = [&] {
+                for (int p : {4, 9}) {
+                    const auto theirPreset = sim2.Processor().Preset(p);
+                    const auto& slot = w->unitControl->GetPresetSlot(p);
+                    EXPECT_TRUE(std::equal(theirPreset.begin(), theirPreset.end(), slot.begin() + 1)) << p;
+                }
+            };
+            presetsRead();
+            if (c.job == Job::Download) {
+                QTemporaryDir dir;
+                const QString file = dir.filePath(QStringLiteral("device.unt"));
+                ASSERT_TRUE(w->SaveDeviceFileAs(file));
+                ASSERT_TRUE(PumpUntil([&] { return !w->netProc->IsBusy(); }));
+                for (int p : {4, 9})
+                    sim2.Processor().SetPreset(p, sim::LSimImage{});
+                sim2.Processor().ClearReceived();
+                doubleEveryReply();
+                ASSERT_TRUE(w->DownloadDevice(file));
+                ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_MCU_RESET) == 1; }, 20000));
+                presetsRead(); // the processor has them back
+            }
+        }
+        EXPECT_EQ(sim2.Processor().CountReceived(c.code), std::size_t(c.count));
+        w.reset();
+        sim2.Stop();
+    }
+}
+
 // The strips' meters (stand-ins with the strips' names) and a window's
 // meters follow the processor's levels while online; the limiter lights only
 // where the compressor compresses.
@@ -838,7 +923,8 @@ TEST_F(MainWindowTest, ALostReplyDuringTheSynchronisationIsResent)
 
 // A reply that comes twice, and then the answer to the next request lost:
 // the transport took the repeat for that answer, so it sends nothing again;
-// the reads ask again for what they still wait for, and end.
+// the chain watch asks again for what the reads still wait for once the
+// link stands idle, and they end.
 TEST_F(MainWindowTest, ARepeatedReplyFollowedByALostOneDoesNotStallTheReads)
 {
     const struct {
@@ -860,7 +946,7 @@ TEST_F(MainWindowTest, ARepeatedReplyFollowedByALostOneDoesNotStallTheReads)
         sim2.Processor().DropReply(c.repeated + 1);
         w->devicePort = sim2.StartTcp(0);
         w->ConnectNet();
-        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 20000));
         EXPECT_EQ(w->unitControl->GetGain(7), 33);
         const LImageBytes got = ImageToBytes(w->unitControl->Image());
         const auto image = sim2.Processor().Image();
@@ -879,7 +965,7 @@ TEST_F(MainWindowTest, ARepeatedReplyFollowedByALostOneDoesNotStallTheReads)
     server.Processor().DuplicateReply(8);
     server.Processor().DropReply(9);
     ASSERT_TRUE(window->StartUpload());
-    ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }, 20000));
     const auto& slot = window->unitControl->GetPresetSlot(3);
     EXPECT_TRUE(std::equal(preset.begin(), preset.end(), slot.begin() + 1));
 }
