@@ -124,7 +124,8 @@ void TfmMain::RecallPreset(int preset)
 void TfmMain::RequestCurrentBlock(int block)
 {
     // A read starts when block 0 is asked for, but not when it is asked for
-    // again after a stray reply: an edit since the first asking still counts.
+    // again while it is awaited (a recall acknowledged twice): an edit since
+    // the first asking still counts.
     if (block == 0 && expectedCurrentBlock_ != 0)
         unitControl->BeginImageRead();
     expectedCurrentBlock_ = block;
@@ -163,8 +164,9 @@ void TfmMain::tmChainWatchTimer()
 {
     // The transport keeps a frame busy until its answer has been handled, so
     // an idle link with a request still awaited means the request was
-    // answered by a reply of another kind (a stray acknowledgement, say) and
-    // its own reply was lost: nothing would ever move the exchange on. After
+    // answered by a reply of another kind (a stray acknowledgement, say) or
+    // by a repeat its handler did not take (KeepAwaiting), and its own reply
+    // was lost: nothing would ever move the exchange on. After
     // a second of that (three ticks in a row: a late reply of its own still
     // has its moment) the request goes out again.
     if (!awaited_ || !LinkIdle()) {
