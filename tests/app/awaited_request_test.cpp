@@ -242,6 +242,59 @@ TEST_P(ChainWatchTest, AsksAgainOnlyWhenTheLinkStandsIdleWithoutTheReply)
 INSTANTIATE_TEST_SUITE_P(Exchanges, ChainWatchTest, ::testing::ValuesIn(WatchCases()),
                          apptest::CaseName());
 
+// A reply of the awaited kind for another block or name (a repeat, a late
+// one): nothing goes out at once, since the request's own reply is still on
+// its way and every asking would be answered twice more by a link that
+// repeats replies; if the transport took the repeat for the answer and the
+// real one went astray, the watch asks again.
+struct RepeatCase {
+    const char* name;
+    std::size_t watchCase; // the exchange, from WatchCases()
+    LBytes repeat;         // a reply of the awaited kind, for another index
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<RepeatCase> RepeatCases()
+{
+    LBytes otherName{7};
+    otherName.resize(1 + kPresetNameSize, 'B');
+    return {
+        {"a block of the image", 0, BlockReply(5)},
+        {"a name of the preset list", 2, otherName},
+        {"a block of a preset", 6, BlockReply(5)},
+    };
+}
+
+class RepeatedReplyTest : public AwaitedRequestBase, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatedReplyTest, LeavesTheRequestAwaitedForTheWatch)
+{
+    const WatchCase c = WatchCases().at(GetParam().watchCase);
+    c.start(*window, *model);
+    ASSERT_FALSE(window->sent.empty());
+    const apptest::Frame awaited = LastSent();
+    Sent();
+
+    window->idle = false;
+    window->Reply(c.replyCode, GetParam().repeat);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Ticks(5).empty());
+
+    window->idle = true;
+    EXPECT_TRUE(Ticks(2).empty());
+    EXPECT_EQ(Ticks(1), std::vector<apptest::Frame>{awaited});
+
+    // Its own reply moves the exchange on.
+    window->Reply(c.replyCode, c.reply);
+    const std::vector<apptest::Frame> next = Sent();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NE(next[0], awaited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, RepeatedReplyTest, ::testing::ValuesIn(RepeatCases()),
+                         apptest::CaseName());
+
 // Exchanges run to their end, reply by reply: once they have ended the
 // watch asks for nothing (the last request's reply code matched).
 struct EndCase {

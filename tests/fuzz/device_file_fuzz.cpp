@@ -62,8 +62,7 @@ void CheckPlan(const std::uint8_t* file, std::size_t size, const LDownloadPlan& 
         FUZZ_CHECK(c.Serialize().size() == c.GetData().size() + kFrameOverhead);
 }
 
-// The download through the window. Returns the commands sent, with the
-// repeats of a block that the wrong answers asked for removed.
+// The download through the window. Returns the commands sent.
 std::vector<LCmd> RunDownload(const std::string& path, std::span<const std::uint8_t> script)
 {
     fuzz::RecordingMainWindow& w = fuzz::Window();
@@ -74,14 +73,11 @@ std::vector<LCmd> RunDownload(const std::string& path, std::span<const std::uint
     w.Deliver(fuzz::ReplyFrame(code::CM_MCS_ACK, {})); // the download is open: the system block
     w.Deliver(fuzz::ReplyFrame(code::CM_MCS_ACK, {})); // the system block is written: block 0
     std::size_t step = 0;
-    std::vector<LCmd> collapsed;
     std::size_t seen = 0;
     const std::size_t limit = 3 + 2 * std::size_t(kDownloadBlockCount) * kPresetCount;
     while (w.sent.size() < limit) {
         FUZZ_CHECK(w.sent.size() > seen); // every answer moved the download on
-        for (; seen < w.sent.size(); ++seen)
-            if (collapsed.empty() || !SameCommand(collapsed.back(), w.sent[seen]))
-                collapsed.push_back(w.sent[seen]);
+        seen = w.sent.size();
         const LCmd& last = w.sent.back();
         if (last.GetCode() != code::CM_MCS_DOWNLOAD)
             break;
@@ -90,9 +86,10 @@ std::vector<LCmd> RunDownload(const std::string& path, std::span<const std::uint
         ++step;
         const std::size_t before = w.sent.size();
         if ((fault & 3) == 1 && std::uint8_t(fault >> 2) != block) {
-            // An answer for another block asks for this one again.
+            // An answer for another block (a repeat, a late one) sends
+            // nothing: the block stays awaited.
             w.Deliver(fuzz::ReplyFrame(code::CM_MCS_DOWNLOAD, {std::uint8_t(fault >> 2)}));
-            FUZZ_CHECK(w.sent.size() == before + 1 && SameCommand(w.sent.back(), last));
+            FUZZ_CHECK(w.sent.size() == before);
         } else if ((fault & 3) == 2) {
             // A stray acknowledgement does nothing in the middle of it.
             w.Deliver(fuzz::ReplyFrame(code::CM_MCS_ACK, {}));
@@ -100,7 +97,7 @@ std::vector<LCmd> RunDownload(const std::string& path, std::span<const std::uint
         }
         w.Deliver(fuzz::ReplyFrame(code::CM_MCS_DOWNLOAD, {block}));
     }
-    return collapsed;
+    return w.sent;
 }
 
 } // namespace
