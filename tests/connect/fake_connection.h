@@ -44,6 +44,10 @@ public:
 
     QPointer<TfmNetwork> dialog;
 
+    // The delayed replies belong to it: one still pending when a test ends
+    // goes with the stand-in instead of firing into the next test.
+    QObject replies;
+
     QString LookupText(const QString& key) const override
     {
         return LTextTables::BuiltIn().LookupText(language, key);
@@ -112,7 +116,7 @@ private:
         case Outcome::Silent:
             break;
         case Outcome::Found:
-            QTimer::singleShot(replyDelayMs, [d] {
+            QTimer::singleShot(replyDelayMs, &replies, [d] {
                 if (d)
                     d->ReportTry(1);
             });
@@ -122,7 +126,7 @@ private:
                 d->ReportTry(0);
             break;
         case Outcome::Foreign:
-            QTimer::singleShot(replyDelayMs, [d] {
+            QTimer::singleShot(replyDelayMs, &replies, [d] {
                 if (d && d->isVisible())
                     d->ReportTry(0);
             });

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -69,9 +70,38 @@ struct Seen {
     int maximum;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+// Patient with a busy machine: a wait that passes ends as soon as it can.
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
 
 bool SearchOver(const TfmNetwork& d) { return d.btnOK->isEnabled(); }
+
+// Holds a dialog's watchdog back: its firing is only noted until the test
+// releases it, so that a step the test looks at before the watchdog has come
+// however late a busy machine runs either.
+class HeldWatchDog {
+public:
+    explicit HeldWatchDog(LTimer* dog) : dog_(dog), handler_(dog->OnTimer)
+    {
+        dog_->OnTimer = [this](LTimer*) { ++due_; };
+    }
+    ~HeldWatchDog() { dog_->OnTimer = handler_; }
+    HeldWatchDog(const HeldWatchDog&) = delete;
+    HeldWatchDog& operator=(const HeldWatchDog&) = delete;
+
+    int Due() const { return due_; }
+    // Runs the held firing, and lets later ones run when they come.
+    void Release()
+    {
+        dog_->OnTimer = handler_;
+        if (due_ > 0)
+            handler_(dog_);
+    }
+
+private:
+    LTimer* dog_;
+    std::function<void(LTimer*)> handler_;
+    int due_ = 0;
+};
 
 // Hands every event of the objects it watches to a function.
 class EventRecorder : public QObject {
@@ -237,34 +267,53 @@ TEST(ConnectDialog, ASilentTryLastsUntilItsWatchdog)
     Rig rig;
     TfmNetwork::Timing timing = FastTiming();
     timing.netWatchDogMs = 200;
-    timing.comWatchDogMs = 1500; // far apart, so that a busy machine cannot blur which one ended a try
+    timing.comWatchDogMs = 1500;
     rig.dialog.SetTiming(timing);
     rig.main.hasHid = false; // the network first, then the port; both silent
+    // Which watchdog runs at each try, and how often one has fired by then.
+    int fired = 0;
+    const std::function<void(LTimer*)> watchDog = rig.dialog.tmWatchDog->OnTimer;
+    rig.dialog.tmWatchDog->OnTimer = [&](LTimer* sender) {
+        ++fired;
+        watchDog(sender);
+    };
     QElapsedTimer clock;
-    std::vector<std::pair<QString, qint64>> at;
-    rig.main.onConnect = [&](const QString& call) { at.emplace_back(call, clock.elapsed()); };
+    struct Try {
+        QString call;
+        qint64 at;
+        int watchDogMs;
+        int firedBefore;
+    };
+    std::vector<Try> tries;
+    rig.main.onConnect = [&](const QString& call) {
+        tries.push_back({call, clock.elapsed(), rig.dialog.tmWatchDog->Interval(), fired});
+    };
     qint64 portNamedAt = -1;
     rig.main.onPortName = [&](const QString&) { portNamedAt = clock.elapsed(); };
     clock.start();
     rig.dialog.StartSearch();
     ASSERT_TRUE(WaitFor([&] { return SearchOver(rig.dialog); }));
     const qint64 end = clock.elapsed();
-    ASSERT_EQ(at.size(), 2u);
+    ASSERT_EQ(tries.size(), 2u);
     ASSERT_GE(portNamedAt, 0);
     const TfmNetwork::Timing t = rig.dialog.GetTiming();
-    // The port's try begins one step after the network's watchdog, which
-    // starts with the network's try: before its connect call, whose step may
-    // fire late on a busy machine, so the bound is taken from the search's
-    // start ...
-    EXPECT_GE(at[1].second, t.netWatchDogMs);
-    const qint64 netTry = at[1].second - at[0].second;
-    EXPECT_LT(netTry, t.comWatchDogMs);
+    // Each try is ended by the first firing of its own watchdog ...
+    EXPECT_EQ(tries[0].call, QStringLiteral("net"));
+    EXPECT_EQ(tries[0].watchDogMs, t.netWatchDogMs);
+    EXPECT_EQ(tries[0].firedBefore, 0);
+    EXPECT_EQ(tries[1].call, QStringLiteral("com /dev/ttyS1"));
+    EXPECT_EQ(tries[1].watchDogMs, t.comWatchDogMs);
+    EXPECT_EQ(tries[1].firedBefore, 1);
+    EXPECT_EQ(fired, 2);
+    // ... which lets it last its whole time. The port's try begins one step
+    // after the network's watchdog, which starts with the network's try:
+    // before its connect call, whose step may fire late on a busy machine, so
+    // the bound is taken from the search's start ...
+    EXPECT_GE(tries[1].at, t.netWatchDogMs);
     // ... and the search ends one step after the port's watchdog, which
     // starts with the port's try: once the port is named, before its connect
     // call (a step later, which may fire late too).
     EXPECT_GE(end - portNamedAt, t.comWatchDogMs);
-    const qint64 comTry = end - at[1].second;
-    EXPECT_LT(comTry, t.comWatchDogMs + 800);
 }
 
 TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
@@ -278,21 +327,19 @@ TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
         SCOPED_TRACE(lostMeanwhile ? "the link lost meanwhile" : "left alone");
         ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
         Rig rig;
-        TfmNetwork::Timing timing = FastTiming();
-        timing.usbWatchDogMs = 1500; // outlasts the found try also on a busy machine
-        rig.dialog.SetTiming(timing);
         rig.main.hasHid = true;
         rig.main.outcomes = {{"usb", Outcome::Found}, {"/dev/ttyS1", Outcome::Fail}};
+        HeldWatchDog dog(rig.dialog.tmWatchDog); // it ends after all this
         rig.dialog.Show();
         rig.dialog.StartSearch();
         ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
-        ASSERT_TRUE(rig.dialog.tmWatchDog->Enabled()); // still running
         if (lostMeanwhile) {
             rig.dialog.Show(); // as the main window shows it for a lost link
             rig.dialog.LinkLost();
             ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
         }
-        ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmWatchDog->Enabled(); }));
+        ASSERT_TRUE(WaitFor([&] { return dog.Due() > 0; }));
+        dog.Release();
         QTest::qWait(300); // the steps after the watchdog, had it gone on
         EXPECT_EQ(rig.main.Tries(), QStringList{"usb"});
         // A lost link's try is dropped, a found one kept.
@@ -337,12 +384,10 @@ TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoes
     Rig rig;
     rig.main.deviceAddress = 0;
     rig.main.outcomes = {{"/dev/ttyS1", Outcome::OpenFail}, {"/dev/ttyS2", Outcome::Found}};
-    TfmNetwork::Timing timing = FastTiming();
-    timing.comWatchDogMs = 1500; // the broken link shows well before it, also on a busy machine
-    rig.dialog.SetTiming(timing);
+    HeldWatchDog dog(rig.dialog.tmWatchDog);
     rig.dialog.Show();
     rig.dialog.StartSearch();
-    ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken"); }));
+    ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken") && dog.Due() > 0; }));
     EXPECT_EQ(rig.dialog.lblDeviceID->text(), QString());
     // The search goes on, so its buttons stay off.
     EXPECT_FALSE(rig.dialog.btnOK->isEnabled() || rig.dialog.btnId->isEnabled() || rig.dialog.btnExit->isEnabled());
@@ -351,6 +396,7 @@ TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoes
     EXPECT_EQ(rig.main.Tries(), QStringList{"com /dev/ttyS1"});
 
     // The first try's watchdog moves the search on to the next port.
+    dog.Release();
     ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
     EXPECT_EQ(rig.main.Tries(), (QStringList{"com /dev/ttyS1", "com /dev/ttyS2"}));
     EXPECT_TRUE(rig.dialog.IsDeviceFound());
@@ -381,10 +427,6 @@ TEST(ConnectDialog, TheButtonsStayOffFromTheSearchsStartToItsEnd)
         SCOPED_TRACE(c.name);
         ScopedEnv ports(kSerialPortsVariable, QByteArray(c.ports));
         Rig rig;
-        TfmNetwork::Timing timing = FastTiming();
-        timing.netWatchDogMs = 1500; // the link-broken step comes long before, also on a busy machine
-        timing.comWatchDogMs = 1500;
-        rig.dialog.SetTiming(timing);
         rig.main.deviceAddress = c.address;
         rig.main.outcomes = c.outcomes;
         rig.main.onConnect = [&](const QString& call) {
@@ -404,10 +446,14 @@ TEST(ConnectDialog, TheButtonsStayOffFromTheSearchsStartToItsEnd)
         rig.dialog.Show();
         if (c.lostBeforeTheSearch)
             rig.dialog.LinkLost();
+        // The try that lasts is still on when the link-broken step has come.
+        auto dog = std::make_unique<HeldWatchDog>(rig.dialog.tmWatchDog);
         rig.dialog.StartSearch();
-        ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken"); }));
+        ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken") && dog->Due() > 0; }));
         EXPECT_FALSE(rig.dialog.btnOK->isEnabled() || rig.dialog.btnId->isEnabled() || rig.dialog.btnExit->isEnabled());
-        EXPECT_TRUE(rig.dialog.tmWatchDog->Enabled()); // the search is still on
+        EXPECT_EQ(rig.main.calls.count(QStringLiteral("disconnect")), 0);
+        dog->Release();
+        dog.reset();
 
         ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("No Device found."); }));
         EXPECT_EQ(rig.main.Tries().size(), c.candidates);
