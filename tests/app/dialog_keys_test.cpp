@@ -57,6 +57,7 @@ namespace {
 // Waits for what a dialog starts: wide enough for a sanitizer build on a
 // loaded machine.
 constexpr int kWaitMs = 10000;
+constexpr int kPatientReplyMs = 60000;
 
 // The application's windows and a simulator, fresh for one key.
 class Rig {
@@ -604,6 +605,11 @@ protected:
             // What the opening sent is not the key's.
             EXPECT_TRUE(PumpUntil(Rig::Idle, kWaitMs));
             rig.server.Processor().ClearReceived();
+            // A machine too busy to take a reply within the link's reply
+            // timeout sends the frame again, and the processor counts it
+            // twice: the key's frames go out with a timeout no busy machine
+            // reaches (a flow the key starts sets its own).
+            fmMain->SetLinkTimeout(kPatientReplyMs);
 
             QTest::keyClick(dialog->windowHandle(), key.key, key.modifiers);
 
