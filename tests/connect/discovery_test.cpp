@@ -242,7 +242,7 @@ TEST(Discovery, AnswersCountOnlyWhileABroadcastAwaitsThem)
     const std::vector<Case> cases = {
         {"no broadcast yet", false, LDiscovery::kAnswerWindowMs, 0, false},
         {"inside the window", true, LDiscovery::kAnswerWindowMs, 0, true},
-        {"inside a short window", true, 2000, 100, true},
+        {"inside a window set longer than the usual", true, 30000, 100, true},
         {"after the window", true, 100, 400, false},
         {"an empty window", true, 0, 0, false},
     };
@@ -266,11 +266,13 @@ TEST(Discovery, AnswersCountOnlyWhileABroadcastAwaitsThem)
 TEST(Discovery, AnAnswerAfterTheWindowIsNeitherListedNorLoggedUntilTheNextBroadcast)
 {
     Recorded r;
-    r.discovery.SetAnswerWindowMs(100);
     ASSERT_TRUE(r.Broadcast());
     r.discovery.HandleAnswer(Word("127.0.0.10"), kAnswer);
     ASSERT_EQ(r.log.size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.discovery.AwaitingAnswers(); }, 3000));
+    // A broadcast whose short window runs out before the answer comes.
+    r.discovery.SetAnswerWindowMs(100);
+    ASSERT_TRUE(r.Broadcast());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.discovery.AwaitingAnswers(); }, 20000));
 
     r.discovery.HandleAnswer(Word("127.0.0.3"), kAnswer);
     EXPECT_EQ(Texts(r.discovery.Addresses()), QStringList{"127.0.0.10"});

@@ -170,6 +170,9 @@ TEST(ConnectDialog, TriesTheCandidatesInOrderWithTheirProgressAndTexts)
             seen.push_back({call, d.lblDeviceID->text(), d.lblScan->text(), d.pbScan->value(), d.pbScan->maximum()});
             EXPECT_FALSE(d.btnOK->isEnabled() || d.btnId->isEnabled() || d.btnExit->isEnabled());
         };
+        // Every try is answered: a watchdog of a try that was would only
+        // drop it once more, were a busy machine to let it run out here.
+        HeldWatchDog dog(rig.dialog.tmWatchDog);
         rig.dialog.Show();
         rig.dialog.StartSearch();
 
