@@ -83,16 +83,22 @@ LBytes Peq(int channel, int band, int gain)
 }
 LBytes Level() { return CM_MCS_CMD(1, code::CM_MCS_READ_LEVEL).Serialize(); }
 
+// A reply timeout that no test run outlasts.
+constexpr int kNoTimeoutMs = 600000;
+
 template <typename Link>
 class DeliveredLinkTest : public ::testing::Test {
 protected:
     FakeOwner owner;
     LLinkPtr<Link> link{new Link(&owner, 1)};
 
+    // No reply timeout passes unless a test sets one: a test process held
+    // up for a while would otherwise see resends it does not look for.
     void OpenLink()
     {
         ASSERT_TRUE(link->Open());
         link->SetHeartbeatPaused(true);
+        link->SetTimeout(kNoTimeoutMs);
     }
 };
 
@@ -139,16 +145,17 @@ TYPED_TEST(DeliveredLinkTest, QueueAndCoalescing)
         LLinkPtr<TypeParam> link(new TypeParam(&owner, 1));
         ASSERT_TRUE(link->Open());
         link->SetHeartbeatPaused(true);
+        link->SetTimeout(kNoTimeoutMs); // the first frame waits for AnswerNow() however long it takes
         AckPeer peer(owner, link.get());
         peer.silent = true;
         const LBytes first = Gain(0, 280);
         link->Send(first, true); // written at once; its reply is awaited
-        ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 20000));
         for (const SendStep& s : c.steps)
             link->Send(s.frame, s.noCoalesce);
         peer.silent = false;
         peer.AnswerNow();
-        ASSERT_TRUE(PumpUntil([&] { return !link->IsBusy(); }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return !link->IsBusy(); }, 20000));
         PumpFor(20);
         const auto writes = owner.Writes();
         ASSERT_EQ(writes.size(), c.written.size() + 1);
@@ -165,9 +172,9 @@ TYPED_TEST(DeliveredLinkTest, AFrameOnItsWayCanNoLongerBeReplaced)
     peer.delayMs = 30;
     this->link->Send(Gain(0, 1), true);
     this->link->Send(Gain(4, 1), false); // queued
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 20000));
     this->link->Send(Gain(4, 2), false); // the first is on the wire: appended
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3 && !this->link->IsBusy(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3 && !this->link->IsBusy(); }, 20000));
     const auto writes = this->owner.Writes();
     EXPECT_EQ(writes[1].bytes, Gain(4, 1));
     EXPECT_EQ(writes[2].bytes, Gain(4, 2));
@@ -180,7 +187,7 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
     this->link->SetRetries(3);
     const LBytes frame = CM_MCS_CMD(7, code::CM_MCS_CONNECT).Serialize();
     this->link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 20000));
     const auto writes = this->owner.Writes();
     const auto events = this->owner.Events();
     ASSERT_EQ(writes.size(), 4u); // written, then three resends
@@ -206,12 +213,14 @@ TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
 
 TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)
 {
-    this->OpenLink();
-    this->link->SetTimeout(40);
+    this->OpenLink(); // no timeout passes before the answer, however late it comes
     this->link->SetRetries(2);
     AckPeer peer(this->owner, this->link.get());
+    // The handler runs while the worker waits for it, after the answer: the
+    // short timeouts start only then.
+    this->owner.onFrame = [&](const LBytes&) { this->link->SetTimeout(40); };
     this->link->Send(Gain(4, 100), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
     PumpFor(500); // more than the resends and silent timeouts together
     EXPECT_EQ(this->owner.WriteCount(), 1u);
     EXPECT_EQ(this->owner.EventCount(), 0u);
@@ -224,12 +233,12 @@ TYPED_TEST(DeliveredLinkTest, AReplyAfterTheMissingReplyReportIsStillHandedOver)
     this->link->SetTimeout(20);
     this->link->SetRetries(0);
     this->link->Send(Gain(4, 100), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 20000));
     const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
     this->link->FeedReceived(ack.data(), ack.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
     // The worker frees the link once the hand-over has returned.
-    EXPECT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 20000));
 }
 
 TYPED_TEST(DeliveredLinkTest, HeartbeatOnlyWhenIdleAndNotPaused)
@@ -241,7 +250,7 @@ TYPED_TEST(DeliveredLinkTest, HeartbeatOnlyWhenIdleAndNotPaused)
     EXPECT_EQ(this->owner.WriteCount(), 0u); // paused
 
     this->link->SetHeartbeatPaused(false);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() >= 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() >= 3; }, 20000));
     for (const auto& w : this->owner.Writes())
         EXPECT_EQ(w.bytes, LCmd(1, code::CM_MCS_KEEP_ALIVE).Serialize());
     EXPECT_EQ(this->link->GetTimeout(), 5000);
@@ -252,7 +261,7 @@ TYPED_TEST(DeliveredLinkTest, HeartbeatOnlyWhenIdleAndNotPaused)
     // the moment it takes the frame; the write is recorded a little later).
     const auto atSilence = this->owner.WriteCount();
     ASSERT_TRUE(
-        PumpUntil([&] { return this->link->IsBusy() && this->owner.WriteCount() > atSilence; }, 2000));
+        PumpUntil([&] { return this->link->IsBusy() && this->owner.WriteCount() > atSilence; }, 20000));
     PumpFor(50);
     ASSERT_TRUE(this->link->IsBusy());
     const auto before = this->owner.WriteCount();
@@ -265,15 +274,25 @@ TYPED_TEST(DeliveredLinkTest, SendsRestartTheHeartbeat)
     this->OpenLink();
     AckPeer peer(this->owner, this->link.get());
     // Sends 30 ms apart for three heartbeat intervals: without the restart
-    // heartbeats would go out, and a busy machine can stretch one pause
-    // tenfold before the heartbeat is due.
+    // heartbeats would go out. The sends come from a timer, not from a loop
+    // that waits by the clock: when the test process was held up, the send
+    // timer is due long before the heartbeat its last send restarted, and
+    // overdue timers fire in the order they were due.
     this->link->SetHeartbeatInterval(300);
     this->link->SetHeartbeatPaused(false);
-    const auto until = Clock::now() + std::chrono::milliseconds(900);
-    while (Clock::now() < until) {
+    int sends = 0;
+    QTimer sender;
+    sender.setTimerType(Qt::PreciseTimer);
+    sender.setInterval(30);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
         this->link->Send(Level(), false);
-        PumpFor(30);
-    }
+        if (++sends == 30)
+            sender.stop();
+    });
+    this->link->Send(Level(), false);
+    sender.start();
+    ASSERT_TRUE(PumpUntil([&] { return sends == 30 && !this->link->IsBusy(); }, 20000));
+    ASSERT_GE(this->owner.WriteCount(), 1u);
     for (const auto& w : this->owner.Writes())
         EXPECT_EQ(w.bytes, Level());
 }
@@ -289,7 +308,7 @@ TYPED_TEST(DeliveredLinkTest, SplitAndJoinedDeliveries)
     LBytes both = f2;
     both.insert(both.end(), f1.begin(), f1.end());
     this->link->FeedReceived(both.data(), both.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 3; }, 20000));
     const auto frames = this->owner.Frames();
     EXPECT_EQ(frames[0], f1);
     EXPECT_EQ(frames[1], f2);
@@ -309,7 +328,7 @@ TYPED_TEST(DeliveredLinkTest, FramesSentWhileAReplyIsHandledFollowIt)
         }
     };
     this->link->Send(Gain(4, 1), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 3; }, 20000));
     const auto writes = this->owner.Writes();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[1].bytes, Gain(5, 2));
@@ -324,7 +343,7 @@ TYPED_TEST(DeliveredLinkTest, ExceptionsOfTheHandlerStayInsideTheTransport)
     this->owner.onFrame = [](const LBytes&) { throw std::runtime_error("handler failed"); };
     this->link->Send(Gain(4, 1), true);
     this->link->Send(Gain(5, 1), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 2; }, 20000));
     const auto ex = this->owner.Exceptions();
     ASSERT_EQ(ex.size(), 2u);
     EXPECT_EQ(ex[0], "handler failed");
@@ -340,7 +359,7 @@ TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsReplyIsHandled)
     };
     this->link->Send(Gain(4, 1), true);
     this->link->Send(Gain(5, 1), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
     PumpFor(100);
     EXPECT_EQ(this->owner.WriteCount(), 1u); // the queued frame died with the link
     EXPECT_EQ(this->owner.FrameCount(), 1u);
@@ -369,7 +388,7 @@ TYPED_TEST(DeliveredLinkTest, DestroyedFromANestedLoopInsideTheHandler)
     this->link->SetRetries(0);
     this->link->Send(Gain(4, 1), true);
     this->link->Send(Gain(5, 1), true);
-    ASSERT_TRUE(PumpUntil([&] { return nested && !this->link; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return nested && !this->link; }, 20000));
     PumpFor(700);
     EXPECT_EQ(this->owner.FrameCount(), 1u);
     EXPECT_EQ(this->owner.EventCount(), 0u);
@@ -393,7 +412,7 @@ TYPED_TEST(DeliveredLinkTest, EventsOfAClosedTransportAreDropped)
     // threads run late on a busy machine.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     this->link->Close();
-    ASSERT_TRUE(PumpUntil([&] { return controlOwner.EventCount() > 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return controlOwner.EventCount() > 0; }, 20000));
     PumpFor(50);
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
@@ -425,25 +444,25 @@ TYPED_TEST(DeliveredLinkTest, ADeviceThatGoesAwayEndsTheLinkAtOnce)
         link->SetHeartbeatPaused(true);
         // No reply timeout can pass while the test runs: whatever ends the
         // link here is the device's end.
-        link->SetTimeout(600000);
+        link->SetTimeout(kNoTimeoutMs);
         std::size_t framesAtEvent = 0;
         owner.onEvent = [&](int) { framesAtEvent = owner.FrameCount(); };
         if (c.awaiting) {
             link->Send(CM_MCS_CMD(9, code::CM_MCS_READ_LEVEL).Serialize(), true);
             for (int i = 0; i < c.queued; ++i)
                 link->Send(Gain(i, 100 + i), true);
-            ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 20000));
         }
         if (c.lastReply) {
             const LBytes ack = ReplyFrame(9, code::CM_MCS_ACK);
             link->FeedReceived(ack.data(), ack.size());
         }
         link->DeviceGone();
-        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
         EXPECT_EQ(owner.Events()[0].code, LINK_WAIT_FAILED);
         EXPECT_EQ(owner.Events()[0].param, c.param);
         EXPECT_EQ(framesAtEvent, c.lastReply ? 1u : 0u); // the reply came before the end
-        ASSERT_TRUE(PumpUntil([&] { return !link->IsOpen(); }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return !link->IsOpen(); }, 20000));
         const LBytes late = ReplyFrame(1, code::CM_MCS_ACK);
         link->FeedReceived(late.data(), late.size());
         link->Send(Gain(7, 7), true);
@@ -488,7 +507,7 @@ TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)
             loop.exec();
         };
         link->Send(Gain(4, 1), true);
-        ASSERT_TRUE(PumpUntil([&] { return !link; }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return !link; }, 20000));
         PumpFor(100);
         EXPECT_EQ(events, 1);
     }
@@ -499,12 +518,11 @@ TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)
 TYPED_TEST(DeliveredLinkTest, AFrameSentForAnUnaskedFrameAwaitsItsReply)
 {
     this->OpenLink();
-    this->link->SetTimeout(2000);
     const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
     this->link->Send(Level(), true); // a first exchange: replies are frames from now on
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 20000));
     this->link->FeedReceived(ack.data(), ack.size());
-    ASSERT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !this->link->IsBusy(); }, 20000));
 
     bool sent = false;
     this->owner.onFrame = [&](const LBytes&) {
@@ -514,14 +532,14 @@ TYPED_TEST(DeliveredLinkTest, AFrameSentForAnUnaskedFrameAwaitsItsReply)
         }
     };
     this->link->FeedReceived(ack.data(), ack.size()); // unasked
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 2; }, 20000));
     PumpFor(30);
     EXPECT_TRUE(this->link->IsBusy());
     this->link->Send(Gain(5, 1), true); // must wait for the reply
     PumpFor(50);
     EXPECT_EQ(this->owner.WriteCount(), 2u);
     this->link->FeedReceived(ack.data(), ack.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 3; }, 20000));
 }
 
 // Bytes that came before the first frame was sent are no start of a reply.
@@ -532,10 +550,10 @@ TYPED_TEST(DeliveredLinkTest, GarbageBeforeTheFirstSendDoesNotSpoilTheReplies)
     this->link->FeedReceived(garbage.data(), garbage.size());
     PumpFor(30);
     this->link->Send(Gain(4, 1), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 20000));
     const LBytes ack = ReplyFrame(1, code::CM_MCS_ACK);
     this->link->FeedReceived(ack.data(), ack.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
     EXPECT_EQ(this->owner.Frames()[0], ack);
 }
 
@@ -576,10 +594,10 @@ TYPED_TEST(DeliveredLinkTest, AForeignReplyDoesNotAnswerTheFrame)
     const LBytes a = Gain(0, 1), b = Gain(4, 1);
     this->link->Send(a, true);
     this->link->Send(b, true); // queued
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() == 1; }, 20000));
     const LBytes foreign = ReplyFrame(2, code::CM_MCS_ACK);
     this->link->FeedReceived(foreign.data(), foreign.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
     PumpFor(100);
     EXPECT_TRUE(this->link->IsBusy());
     // The queue waits: only `a` went out (a busy machine may have let its
@@ -587,11 +605,11 @@ TYPED_TEST(DeliveredLinkTest, AForeignReplyDoesNotAnswerTheFrame)
     for (const auto& w : this->owner.Writes())
         EXPECT_EQ(w.bytes, a);
 
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() >= 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.WriteCount() >= 2; }, 20000));
     EXPECT_EQ(this->owner.Writes()[1].bytes, a); // resent after the timeout
     const LBytes good = ReplyFrame(1, code::CM_MCS_ACK);
     this->link->FeedReceived(good.data(), good.size());
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.Writes().back().bytes == b; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.Writes().back().bytes == b; }, 20000));
     const auto writes = this->owner.Writes();
     for (std::size_t i = 0; i + 1 < writes.size(); ++i)
         EXPECT_EQ(writes[i].bytes, a) << i;
@@ -626,7 +644,7 @@ TYPED_TEST(DeliveredLinkTest, RepliesThatKeepComingFromAnotherDeviceEndInAMissin
         const LBytes a = Gain(0, 1);
         link->Send(a, true);
         link->Send(Gain(4, 1), true);
-        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 6000));
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
         alive->store(false);
         EXPECT_EQ(owner.Events()[0].code, LINK_NO_REPLY);
         const auto writes = owner.Writes();

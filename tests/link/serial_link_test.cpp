@@ -111,6 +111,9 @@ protected:
         ASSERT_FALSE(peer.Path().empty());
         ASSERT_TRUE(link->Open(peer.Path(), 115200, 8, kParityNone, kOneStopBit));
         link->SetHeartbeatPaused(true);
+        // No reply timeout passes unless a test sets one: a test process
+        // held up for a while would otherwise see resends it does not look for.
+        link->SetTimeout(600000);
     }
 };
 
@@ -125,7 +128,7 @@ TEST_F(SerialLinkTest, ControlBytesPassUnchangedBothWays)
     LCmd named = CM_MCS_CHANNEL_NAME(1, 0x11, {0x11, 0x13, 0x0D, 0x0A, 0x7F, 0x1A, 0x03, 0x13});
     link->Send(named.Serialize(), true);
     link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return owner.FrameCount() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.FrameCount() == 2; }, 20000));
     LBytes expectedRaw = named.Serialize();
     expectedRaw.insert(expectedRaw.end(), frame.begin(), frame.end());
     EXPECT_EQ(peer.Raw(), expectedRaw);
@@ -141,7 +144,7 @@ TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
     const LBytes frame = CM_MCS_CMD(9, code::CM_MCS_CONNECT).Serialize();
     const auto start = Clock::now();
     link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
     const auto events = owner.Events();
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, 9);
@@ -153,7 +156,7 @@ TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
     EXPECT_GE(ms, 3 * 300);
     // The peer reads on a thread of its own; a fourth write would show
     // meanwhile.
-    PumpUntil([&] { return peer.Frames().size() >= 3; }, 5000);
+    PumpUntil([&] { return peer.Frames().size() >= 3; }, 20000);
     PumpFor(100);
     const auto frames = peer.Frames();
     ASSERT_EQ(frames.size(), 3u); // written three times
@@ -165,7 +168,7 @@ TEST_F(SerialLinkTest, TrafficIsLoggedOnTheUiThread)
 {
     peer.Start();
     link->Send(CM_MCS_GAIN(1, 5, 280).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return owner.Log().size() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.Log().size() == 2; }, 20000));
     const auto log = owner.Log();
     EXPECT_EQ(log[0], "COM W 10 02 00 01 04 34 05 18 01 10 03 2C ");
     EXPECT_EQ(log[1].substr(0, 6), "COM R ");
@@ -176,12 +179,12 @@ TEST_F(SerialLinkTest, APortThatGoesAwayEndsTheWorker)
 {
     peer.Start();
     link->Send(CM_MCS_GAIN(4, 1, 1).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return owner.FrameCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.FrameCount() == 1; }, 20000));
     peer.HangUp();
-    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
     EXPECT_EQ(owner.Events()[0].code, LINK_WAIT_FAILED);
     EXPECT_EQ(owner.Events()[0].param, 4);
-    ASSERT_TRUE(PumpUntil([&] { return !link->IsOpen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !link->IsOpen(); }, 20000));
     link->Send(CM_MCS_GAIN(1, 5, 280).Serialize(), true); // dropped
     link.reset(); // the ended worker is joined at once
 }

@@ -13,7 +13,13 @@ namespace {
 template <typename Kind>
 class SimLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(kind.Open(server, owner)); }
+    // No reply timeout passes unless a test sets one: a test process held
+    // up for a while would otherwise see resends it does not look for.
+    void SetUp() override
+    {
+        ASSERT_TRUE(kind.Open(server, owner));
+        kind.Link()->SetTimeout(600000);
+    }
     void TearDown() override
     {
         kind.Close();
@@ -23,7 +29,7 @@ protected:
     sim::LSimProcessor& Processor() { return server.Processor(); }
 
     // Waits until every frame handed to the link has been answered.
-    bool Idle(int timeoutMs = 5000)
+    bool Idle(int timeoutMs = 20000)
     {
         return PumpUntil([&] { return !Link() || (!Link()->IsBusy() && Link()->QueuedFrames() == 0); }, timeoutMs);
     }
@@ -56,7 +62,7 @@ TYPED_TEST(SimLinkTest, ConnectAndIdentifyAreAnswered)
 {
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
     this->Link()->Send(LCmd(kId, code::CM_MCS_IDENTIFY).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 2; }, 20000));
     const auto frames = this->owner.Frames();
     const LCmd identify(frames[1], kFramed);
     EXPECT_EQ(identify.GetCode(), code::CM_MCS_IDENTIFY);
@@ -113,7 +119,7 @@ TYPED_TEST(SimLinkTest, ABurstOfEditsLeavesTheProcessorWithTheModelsImage)
         if (i % 50 == 0)
             QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(this->Idle(20000));
+    ASSERT_TRUE(this->Idle());
 
     const LImageBytes want = ImageToBytes(model.Image());
     ASSERT_NE(want, start);
@@ -125,18 +131,25 @@ TYPED_TEST(SimLinkTest, ABurstOfEditsLeavesTheProcessorWithTheModelsImage)
 
 TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
 {
-    // The resend's answer must come within one timeout: on a busy machine
-    // it was seen to take more than 60 ms over the pseudo-terminal.
     constexpr int kTimeout = 400;
     this->Link()->SetTimeout(kTimeout);
     this->Link()->SetRetries(2);
     this->Processor().DropReply(1);
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
     ASSERT_TRUE(this->Idle());
-    PumpFor(2 * kTimeout + 100); // nothing more may follow, not even after a timeout
-    EXPECT_EQ(this->Processor().CountReceived(code::CM_MCS_CONNECT), 2u);
-    EXPECT_EQ(this->owner.FrameCount(), 1u);
+    // Every try but the lost one is answered and handed over. A resend's
+    // answer held up past a timeout (a busy machine) brings one more resend
+    // before the answer, and that one is answered too; wait for its answer.
+    auto connects = [&] { return this->Processor().CountReceived(code::CM_MCS_CONNECT); };
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() + 1 == connects(); }, 20000))
+        << connects() << " tries, " << this->owner.FrameCount() << " answers handed over";
+    const std::size_t tries = connects();
+    EXPECT_GE(tries, 2u); // the lost reply was made good by a resend
+    EXPECT_LE(tries, 3u); // the frame and at most its two resends
+    PumpFor(2 * kTimeout + 100); // nothing more may follow the answer, not even after a timeout
+    EXPECT_EQ(connects(), tries);
+    EXPECT_EQ(this->owner.FrameCount() + 1, tries);
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
 
@@ -152,7 +165,7 @@ TYPED_TEST(StreamSimLinkTest, SplitRepliesAndGarbageBetweenThemStillArriveWhole)
     this->Processor().SetGarbage({0xAA, 0x10, 0x55, 0x03, 0x00});
     for (int i = 0; i < 10; ++i)
         this->Link()->Send(CM_MCS_GAIN(kId, std::uint8_t(i), std::uint16_t(i * 10)).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 10; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 10; }, 20000));
     for (const LBytes& frame : this->owner.Frames())
         EXPECT_EQ(LCmd(frame, kFramed).GetCode(), code::CM_MCS_ACK);
     EXPECT_EQ(this->Processor().CountReceived(code::CM_MCS_GAIN), 10u);
@@ -171,7 +184,7 @@ TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
     this->Link()->SetRetries(kRetries);
     const auto sent = Clock::now();
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 20000));
     const auto events = this->owner.Events();
     EXPECT_EQ(events[0].code, LINK_NO_REPLY);
     EXPECT_EQ(events[0].param, kId);
@@ -205,7 +218,7 @@ TYPED_TEST(SimLinkTest, TheHeartbeatKeepsAnIdleLinkAnswered)
 {
     this->Link()->SetHeartbeatInterval(30);
     this->Link()->SetHeartbeatPaused(false);
-    ASSERT_TRUE(PumpUntil([&] { return this->Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) >= 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return this->Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) >= 3; }, 20000));
     this->Link()->SetHeartbeatPaused(true);
     ASSERT_TRUE(this->Idle());
     EXPECT_GE(this->owner.FrameCount(), 3u);
@@ -230,7 +243,7 @@ TYPED_TEST(SimLinkTest, FramesSentWhileAnUnaskedReplyIsHandedOverAllGoOut)
             this->Link()->Send(CM_MCS_GAIN(kId, c, std::uint16_t(100 + c)).Serialize(), false);
     };
     this->Link()->Send(LCmd(kId, code::CM_MCS_KEEP_ALIVE).Serialize(), false);
-    ASSERT_TRUE(PumpUntil([&] { return this->Processor().CountReceived(code::CM_MCS_GAIN) == 3; }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return this->Processor().CountReceived(code::CM_MCS_GAIN) == 3; }, 20000))
         << this->Processor().CountReceived(code::CM_MCS_GAIN) << " of the 3 gain frames reached the processor";
     ASSERT_TRUE(this->Idle());
     std::vector<int> channels;
@@ -261,7 +274,7 @@ TYPED_TEST(SimLinkTest, ClosedFromInsideAHandOverWhileRepliesAreStillComing)
     };
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
     this->Link()->Send(LCmd(kId, code::CM_MCS_IDENTIFY).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return handled > 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return handled > 0; }, 20000));
     PumpFor(100);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(this->kind.Link(), nullptr);

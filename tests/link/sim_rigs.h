@@ -95,7 +95,7 @@ struct NetRig {
             return false;
         socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, port);
-        if (!socket->waitForConnected(2000))
+        if (!socket->waitForConnected(20000))
             return false;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // one small frame at a time
         link.reset(new LNetProc(&owner, kId));
