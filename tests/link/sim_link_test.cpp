@@ -136,7 +136,11 @@ TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
     this->Link()->SetRetries(2);
     this->Processor().DropReply(1);
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == 1; }, 20000));
+    // At least one answer: a test process held up past both timeouts sends
+    // both resends together, and their two answers may be handed over
+    // within one turn of the event loop, so a count of exactly one is
+    // never seen.
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() >= 1; }, 20000));
     ASSERT_TRUE(this->Idle());
     // Every try but the lost one is answered and handed over. A resend's
     // answer held up past a timeout (a busy machine) brings one more resend
