@@ -881,7 +881,7 @@ std::vector<std::pair<int, int>> HandshakeFrames()
 // The whole handshake over each transport: serial over the simulator's
 // pseudo-terminal, USB over the in-process HID bus, the network over TCP.
 // The USB connect try waits 100 ms for its answer and sends the connect
-// frame up to three times more: a process held up that long sees resends,
+// frame up to three times more: a process held up that long sees a resend,
 // and only of that frame.
 TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
 {
@@ -913,6 +913,10 @@ TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
             w->ConnectNet();
             break;
         }
+        // The connect try's wait for its answer, then held long too: a
+        // process held up past the USB try's four waits would end the try.
+        EXPECT_EQ(w->GetTimeoutOfOpenLink(), kind == Kind::Usb ? 100 : kind == Kind::Serial ? 1000 : 4000);
+        w->SetLinkTimeout(HeldLinkTimeout::kHeldMs);
         ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
         PumpFor(50);
         EXPECT_TRUE(w->online);
