@@ -13,11 +13,13 @@
 #include "window_lists.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,7 +28,9 @@
 
 namespace apptest {
 
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// The wait is for something that should come: it is long enough for a
+// loaded machine or a sanitizer build, and only a failing test waits it out.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -96,6 +100,62 @@ inline std::vector<std::pair<int, int>> Sent(sim::LSimServer& server)
             out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
     return out;
 }
+
+// Sent(), with each run of adjacent byte-identical frames of `code` taken as
+// one frame (a resend always follows its frame at once: only one frame is
+// ever outstanding); `longestRun` gets the most copies in one run.
+inline std::vector<std::pair<int, int>> SentWithResendsOf(sim::LSimServer& server, std::uint8_t code,
+                                                          std::size_t& longestRun)
+{
+    std::vector<std::pair<int, int>> out;
+    const sim::LSimBytes* last = nullptr;
+    std::size_t run = 0;
+    longestRun = 0;
+    const auto received = server.Processor().Received();
+    for (const auto& r : received) {
+        if (r.code == code::CM_MCS_READ_LEVEL)
+            continue;
+        const bool copy = r.code == code && last != nullptr && r.raw == *last;
+        run = copy ? run + 1 : 1;
+        longestRun = r.code == code ? std::max(longestRun, run) : longestRun;
+        last = &r.raw;
+        if (!copy)
+            out.emplace_back(r.code, r.payload.empty() ? -1 : r.payload[0]);
+    }
+    return out;
+}
+
+// Holds the open link's reply timeout at a minute from the processor's
+// identify reply on. The replies of the network and USB links come through
+// the UI thread, so a test process held up for the link's timeout (a second
+// for the network and serial links) would have the request resent, and the
+// processor would count it twice. Notes the timeout the window set for the
+// link with the identify reply, and the timeout when the image's last block
+// came (the synchronisation sets no other).
+class HeldLinkTimeout {
+public:
+    static constexpr int kHeldMs = 60000;
+
+    explicit HeldLinkTimeout(TfmMain& window)
+    {
+        QObject::connect(&window, &TfmMain::ReplyDispatched, &context_, [this, &window](const LCmd& reply, quint32) {
+            const LBytes data = reply.GetData();
+            if (reply.GetCode() == code::CM_MCS_IDENTIFY && setAtIdentify < 0) {
+                setAtIdentify = window.GetTimeoutOfOpenLink();
+                window.SetLinkTimeout(kHeldMs);
+            } else if (reply.GetCode() == code::CM_MCS_CURRENT_BLOCK && !data.empty() &&
+                       data[0] == kBlockCount - 1) {
+                atLastBlock = window.GetTimeoutOfOpenLink();
+            }
+        });
+    }
+
+    int setAtIdentify = -1;
+    int atLastBlock = -1;
+
+private:
+    QObject context_;
+};
 
 // A connect dialog for the window under test, closed by the user as soon
 // as it shows; remembers that it showed.

@@ -80,7 +80,7 @@ protected:
         fmMain->Disconnect();
         server.Stop();
         fmMain->HidCtl->PollDevices();
-        PumpUntil([] { return !fmMain->HasHidDevice(); }, 2000);
+        PumpUntil([] { return !fmMain->HasHidDevice(); });
     }
 
     static inline LFakeHidBus* bus_ = nullptr;

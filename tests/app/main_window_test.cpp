@@ -136,6 +136,8 @@ TEST_F(MainWindowTest, UsbFramesReachTheProcessorAndRepliesTheDispatcher)
 
     QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     ASSERT_TRUE(window->OpenUsbTransport());
+    // Its replies come through this thread: no resend when it is held up.
+    window->SetLinkTimeout(HeldLinkTimeout::kHeldMs);
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     window->SendCommand(CM_MCS_GAIN(1, 5, 123), false, kFramed);
     ASSERT_TRUE(PumpUntil([&] { return replies.count() == 2; }));
@@ -158,6 +160,8 @@ TEST_F(MainWindowTest, UsbTrafficIsLoggedWhileTheMonitorIsVisible)
     ASSERT_TRUE(PumpUntil([&] { return window->hidDevice != nullptr; }));
     QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     ASSERT_TRUE(window->OpenUsbTransport());
+    // Its replies come through this thread: a resend would log a line more.
+    window->SetLinkTimeout(HeldLinkTimeout::kHeldMs);
 
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_KEEP_ALIVE), true, kFramed);
     ASSERT_TRUE(PumpUntil([&] { return replies.count() == 1; }));
@@ -218,6 +222,7 @@ TEST_F(MainWindowTest, ConnectingReadsTheProcessorIntoTheModel)
     server.Processor().SetImage(image);
     server.Processor().SetCurrentPreset(5);
 
+    const HeldLinkTimeout timeout(*window);
     const quint16 port = server.StartTcp(0);
     window->devicePort = port;
     window->ConnectNet();
@@ -232,7 +237,8 @@ TEST_F(MainWindowTest, ConnectingReadsTheProcessorIntoTheModel)
     EXPECT_EQ(window->lbLinkPort->text(), QStringLiteral("IP : 127.0.0.1"));
     EXPECT_EQ(window->rzbMenuLink->text(), window->LookupText(QStringLiteral("SID_ONLINE")));
     EXPECT_TRUE(window->rzbMenuLink->Down());
-    EXPECT_EQ(window->netProc->GetTimeout(), 1000);
+    EXPECT_EQ(timeout.setAtIdentify, 1000);
+    EXPECT_EQ(timeout.atLastBlock, HeldLinkTimeout::kHeldMs);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_PRESET_NAME), 30u);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK), 18u);
     const LImageBytes got = ImageToBytes(window->unitControl->Image());
@@ -262,11 +268,13 @@ TEST_F(MainWindowTest, AnEditDuringTheImageReadIsNotLostFromTheModel)
             window->unitControl->SetPeqBand(0, 1, edit, 0);
         }
     });
+    const HeldLinkTimeout timeout(*window);
     window->devicePort = server.StartTcp(0);
     window->ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
     PumpFor(50);
     ASSERT_TRUE(edited);
+    ASSERT_EQ(timeout.setAtIdentify, 1000);
     EXPECT_TRUE(window->online);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_PEQ), 1u);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_READ_CURRENT_BLOCK), 18u + 18u);
@@ -539,7 +547,7 @@ TEST_F(MainWindowTest, MetersFollowTheLevelsWhileOnline)
 
     ConnectOnline(*window, server);
     ASSERT_TRUE(window->tmInLevelDet->Enabled());
-    ASSERT_TRUE(PumpUntil([&] { return bars["pbLevelOut4"]->Position() == 100; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bars["pbLevelOut4"]->Position() == 100; }));
     const int want[12] = {0, 1, 51, 100, 0, 0, 50, 100, 98, 100, 0, 84};
     const char* names[12] = {"pbLevelInA", "pbLevelInB", "pbLevelInC", "pbLevelInD",
                              "pbLevelOut1", "pbLevelOut2", "pbLevelOut3", "pbLevelOut4",
@@ -872,6 +880,9 @@ std::vector<std::pair<int, int>> HandshakeFrames()
 
 // The whole handshake over each transport: serial over the simulator's
 // pseudo-terminal, USB over the in-process HID bus, the network over TCP.
+// The USB connect try waits 100 ms for its answer and sends the connect
+// frame up to three times more: a process held up that long sees a resend,
+// and only of that frame.
 TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
 {
     enum class Kind { Serial, Usb, Net };
@@ -880,6 +891,7 @@ TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
         LFakeHidBus bus2;
         sim::LSimServer sim2;
         auto w = NewOfflineWindow(bus2);
+        const HeldLinkTimeout timeout(*w);
         LUnitControl theirs(nullptr);
         theirs.SetGain(int(kind) + 4, 200);
         sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
@@ -901,17 +913,24 @@ TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
             w->ConnectNet();
             break;
         }
+        // The connect try's wait for its answer, then held long too: a
+        // process held up past the USB try's four waits would end the try.
+        EXPECT_EQ(w->GetTimeoutOfOpenLink(), kind == Kind::Usb ? 100 : kind == Kind::Serial ? 1000 : 4000);
+        w->SetLinkTimeout(HeldLinkTimeout::kHeldMs);
         ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
         PumpFor(50);
         EXPECT_TRUE(w->online);
-        EXPECT_EQ(Sent(sim2), HandshakeFrames());
+        std::size_t connectCopies = 0;
+        EXPECT_EQ(SentWithResendsOf(sim2, code::CM_MCS_CONNECT, connectCopies), HandshakeFrames());
+        EXPECT_LE(connectCopies, kind == Kind::Usb ? 1u + 3u : 1u);
         EXPECT_EQ(w->currentPreset, 4);
         EXPECT_TRUE(w->unitControl->IsPresetValid(3));
         const LImageBytes got = ImageToBytes(w->unitControl->Image());
         const auto image = sim2.Processor().Image();
         EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
         EXPECT_EQ(w->unitControl->GetGain(int(kind) + 4), 200);
-        EXPECT_EQ(w->GetTimeoutOfOpenLink(), kind == Kind::Usb ? 5000 : 1000);
+        EXPECT_EQ(timeout.setAtIdentify, kind == Kind::Usb ? 5000 : 1000);
+        EXPECT_EQ(timeout.atLastBlock, HeldLinkTimeout::kHeldMs);
         w.reset();
         sim2.Stop();
     }
@@ -1422,7 +1441,7 @@ TEST_F(StartupTest, UnlockingALockedProcessorReadsItIntoTheModel)
     poll.start(20);
     fmMain->ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
-    PumpUntil([&] { return !fmLockPassWord->isVisible() && !fmProcess->isVisible(); }, 2000);
+    PumpUntil([&] { return !fmLockPassWord->isVisible() && !fmProcess->isVisible(); });
     poll.stop();
     EXPECT_TRUE(prompted);
     EXPECT_FALSE(server.Processor().Locked());

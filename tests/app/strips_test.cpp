@@ -21,12 +21,14 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "app_test_util.h"
 #include "recording_main.h"
@@ -561,7 +563,10 @@ TEST_F(StripsTest, LightAndPointClicksIntoTheStripInsideTheWindow)
 }
 
 // Two strips lit within a second: the timer, started by the first click,
-// puts back only the second.
+// puts back only the second. The second click comes from a timer half a
+// second after the first, and a reference timer runs out a quarter second
+// after the light is due: overdue timers run in the order they were due, so
+// the order of the three holds on a machine that holds this process up.
 TEST_F(StripsTest, TheLightGoesOutOnceASecondAfterTheFirstClick)
 {
     auto* inOrg = Control<LPicture>(QStringLiteral("imGainInOrg"));
@@ -572,17 +577,32 @@ TEST_F(StripsTest, TheLightGoesOutOnceASecondAfterTheFirstClick)
     EXPECT_EQ(stripA->Picture().cacheKey(), inOrg->Picture().cacheKey());
 
     EXPECT_EQ(window->tmLight->Interval(), 1000);
+    std::string order; // 'M': the second click, 'L': the light out, 'R': the reference
+    QObject timers;    // ends the two timers with the test
+    const auto putBack = window->tmLight->OnTimer;
+    window->tmLight->OnTimer = [&order, putBack](LTimer* timer) {
+        order += 'L';
+        putBack(timer);
+    };
+    struct Restore {
+        LTimer* timer;
+        std::function<void(LTimer*)> handler;
+        ~Restore() { timer->OnTimer = handler; }
+    } restore{window->tmLight, putBack};
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(Block("lbMatrixGainInA"), Qt::LeftButton);
-    QTest::qWait(500);
-    const auto second = std::chrono::steady_clock::now() - start;
-    QTest::mouseClick(Block("lbMatrixGainOut3"), Qt::LeftButton);
+    QTimer::singleShot(500, Qt::PreciseTimer, &timers, [&] {
+        order += 'M';
+        QTest::mouseClick(Block("lbMatrixGainOut3"), Qt::LeftButton);
+    });
+    QTimer::singleShot(1250, Qt::PreciseTimer, &timers, [&] { order += 'R'; });
     ASSERT_TRUE(PumpUntil([&] { return !window->tmLight->Enabled(); }, 10000));
     const auto after = std::chrono::steady_clock::now() - start;
     EXPECT_GE(after, std::chrono::milliseconds(950));
-    // Not restarted by the second click: out before a second from it (a
-    // busy machine may run the timer late, but not half a second late).
-    EXPECT_LT(after, second + std::chrono::milliseconds(1000));
+    ASSERT_TRUE(PumpUntil([&] { return order.size() == 3; }, 10000));
+    // Not restarted by the second click: out before the reference, which
+    // runs out before a restarted light would.
+    EXPECT_EQ(order, "MLR");
     EXPECT_EQ(stripOut3->Picture().cacheKey(), outOrg->Picture().cacheKey());
     EXPECT_EQ(stripA->Picture().cacheKey(), inLight->Picture().cacheKey()); // stays lit
 }
@@ -687,7 +707,7 @@ TEST_F(StripsTest, OnlineTheStripsFollowTheProcessor)
     QTest::qWait(100);
     EXPECT_EQ(CountOtherThanLevels(server), 0u);
 
-    ASSERT_TRUE(PumpUntil([&] { return Control<LLevelBar>(QStringLiteral("pbLevelOut4"))->Position() == 100; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Control<LLevelBar>(QStringLiteral("pbLevelOut4"))->Position() == 100; }));
     const int want[12] = {0, 1, 51, 100, 0, 0, 50, 100, 98, 100, 0, 84};
     for (int c = 0; c < 12; ++c) {
         auto* bar = Control<LLevelBar>(QStringLiteral("pbLevel") + Suffix(c));

@@ -76,6 +76,22 @@ const char* PressName(Press press)
     return "?";
 }
 
+// Counts the runs of a dialog's timer, and notes whether the dialog was
+// shut when the last run ended: a dialog that ends with a run of its timer,
+// however late a busy machine runs it.
+struct TimerRuns {
+    TimerRuns(LTimer* timer, QWidget& dialog)
+    {
+        timer->OnTimer = [this, inner = timer->OnTimer, &dialog](LTimer* sender) {
+            ++count;
+            inner(sender);
+            shutByLast = !dialog.isVisible();
+        };
+    }
+    int count = 0;
+    bool shutByLast = false;
+};
+
 void PressOk(LEdit* edit, LBitmapButton* ok, Press press)
 {
     switch (press) {
@@ -333,6 +349,7 @@ TEST(LockSetup, ModalShowEndsAbout100msAfterOkWithTheDisconnectTimerStarted)
 {
     FakeLockMain main;
     TfmLockSetup setup(main);
+    const TimerRuns closeRuns(setup.tmClose, setup);
     QElapsedTimer clock;
     QTimer::singleShot(0, &setup, [&] {
         Type(setup.edName, QStringLiteral("1357"));
@@ -343,7 +360,10 @@ TEST(LockSetup, ModalShowEndsAbout100msAfterOkWithTheDisconnectTimerStarted)
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(main.calls, (QStringList{"send 2f", "send 11", "disconnect timer"}));
     EXPECT_GE(elapsed, 90);
-    EXPECT_LT(elapsed, 2000);
+    // Ended by the first run of its 100 ms timer.
+    EXPECT_EQ(setup.tmClose->Interval(), 100);
+    EXPECT_EQ(closeRuns.count, 1);
+    EXPECT_TRUE(closeRuns.shutByLast);
 }
 
 // ---- Unlock ----------------------------------------------------------------------------
@@ -624,6 +644,7 @@ TEST(Unlock, ModalPromptEndsWhenTheProcessorAcceptsThePassword)
 {
     FakeLockMain main;
     TfmLockPassWord dialog(main);
+    const TimerRuns cmdRuns(dialog.tmCmd, dialog);
     // The processor answers a submit 30 ms later; the reply dispatcher hands
     // the result over inside the dialog's modal loop.
     main.onSend = [&](const FakeLockMain::Sent& sent) {
@@ -643,8 +664,11 @@ TEST(Unlock, ModalPromptEndsWhenTheProcessorAcceptsThePassword)
     EXPECT_EQ(main.sent[0].Payload(), Bytes({0, 'A', 'B', 'C', 'D'}));
     // One run of tmCheck (100 ms) and one of tmCmd (100 ms).
     EXPECT_GE(elapsed, 190);
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(dialog.tmCheck->Interval(), 100);
+    EXPECT_EQ(dialog.tmCmd->Interval(), 100);
     EXPECT_EQ(dialog.PollCount(), 1);
+    EXPECT_EQ(cmdRuns.count, 1);
+    EXPECT_TRUE(cmdRuns.shutByLast);
 }
 
 TEST(Unlock, ModalPromptWithoutAnAnswerTimesOutAfterAbout3100ms)
@@ -652,6 +676,8 @@ TEST(Unlock, ModalPromptWithoutAnAnswerTimesOutAfterAbout3100ms)
     LMessageBoxAnswerer boxes;
     FakeLockMain main;
     TfmLockPassWord dialog(main);
+    const TimerRuns checkRuns(dialog.tmCheck, dialog);
+    const TimerRuns cmdRuns(dialog.tmCmd, dialog);
     QElapsedTimer clock;
     QTimer::singleShot(0, &dialog, [&] {
         clock.start();
@@ -664,7 +690,11 @@ TEST(Unlock, ModalPromptWithoutAnAnswerTimesOutAfterAbout3100ms)
     EXPECT_EQ(main.calls, (QStringList{"send 2d", "information Check Time Out!", "send 11", "disconnect timer"}));
     EXPECT_EQ(dialog.PollCount(), 31);
     EXPECT_GE(elapsed, 3050);
-    EXPECT_LT(elapsed, 8000);
+    // Ended by the 31st run of its 100 ms timer.
+    EXPECT_EQ(dialog.tmCheck->Interval(), 100);
+    EXPECT_EQ(checkRuns.count, 31);
+    EXPECT_TRUE(checkRuns.shutByLast);
+    EXPECT_EQ(cmdRuns.count, 0);
 }
 
 } // namespace

@@ -575,17 +575,29 @@ TEST_P(TimerRestart, EnablingARunningTimerNeitherRestartsNorAddsAFiring)
 {
     const RestartCase& c = GetParam();
     // The timer never fires early, but a busy machine may run it late: the
-    // restart comes half an interval in, and is timed where it happens.
+    // restart comes half an interval in, and is timed where it happens. A
+    // reference timer started with the restart runs out between the two
+    // times the timer may be due: a quarter interval after it is due when
+    // not restarted, a quarter before when restarted. Timers overdue
+    // together run in the order they were due, so the order of the two
+    // holds however late this process runs them.
     constexpr qint64 kInterval = 800;
+    constexpr int kReference = int(kInterval * 3 / 4);
     LTimer timer(nullptr, int(kInterval), LTimer::Mode::OneShot);
     QElapsedTimer clock;
     std::vector<qint64> firings;
+    std::string order; // 'T': the timer, 'R': the reference
+    QObject timers;    // ends the test's own timers with it
     qint64 restartAt = -1;
-    timer.OnTimer = [&](LTimer*) { firings.push_back(clock.elapsed()); };
+    timer.OnTimer = [&](LTimer*) {
+        firings.push_back(clock.elapsed());
+        order += 'T';
+    };
     clock.start();
     timer.Start();
-    QTimer::singleShot(int(kInterval / 2), [&] {
+    QTimer::singleShot(int(kInterval / 2), &timers, [&] {
         restartAt = clock.elapsed();
+        QTimer::singleShot(kReference, Qt::PreciseTimer, &timers, [&] { order += 'R'; });
         if (c.stopFirst)
             timer.Stop();
         timer.Start();
@@ -593,14 +605,14 @@ TEST_P(TimerRestart, EnablingARunningTimerNeitherRestartsNorAddsAFiring)
     ASSERT_TRUE(PumpUntil([&] { return !firings.empty(); }, 10000));
     ASSERT_GE(restartAt, 0) << "the restart came after the firing";
     // Until a restarted timer would have fired, and a little more.
-    PumpUntil([&] { return clock.elapsed() > restartAt + kInterval + 200; }, 10000);
+    PumpUntil([&] { return clock.elapsed() > restartAt + kInterval + 200 && order.size() >= 2; }, 10000);
     ASSERT_EQ(firings.size(), 1u);
-    // Not restarted: due an interval after the start, well before an
-    // interval after the restart; restarted: not before that.
-    if (c.firesBeforeRestartDue)
-        EXPECT_LT(firings[0], restartAt + kInterval);
-    else
+    // Not restarted: due an interval after the start, before the reference;
+    // restarted: after it, and not before an interval after the restart.
+    EXPECT_EQ(order, c.firesBeforeRestartDue ? "TR" : "RT");
+    if (!c.firesBeforeRestartDue) {
         EXPECT_GE(firings[0], restartAt + kInterval - 5); // whole ms on both clocks
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimerRestart,

@@ -14,7 +14,9 @@
 
 #include <functional>
 
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// The wait is for something that should come: it is long enough for a
+// loaded machine or a sanitizer build, and only a failing test waits it out.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
