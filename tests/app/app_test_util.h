@@ -79,15 +79,31 @@ inline std::unique_ptr<TfmMain> MakeMainWindow(LFakeHidBus& bus)
     return window;
 }
 
-// Connects over TCP to the simulator and waits until the synchronisation
-// has ended (its closing keep-alive reached the processor).
-inline void ConnectOnline(TfmMain& window, sim::LSimServer& server)
+// Connects over TCP to the simulator and waits until the synchronisation's
+// closing keep-alive reached the processor; its log is kept.
+inline void ConnectAndSynchronise(TfmMain& window, sim::LSimServer& server)
 {
     window.devicePort = server.StartTcp(0);
     window.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }));
+}
+
+// Connects and synchronises, waits until the link is idle and starts the
+// processor's log afresh.
+inline void ConnectOnline(TfmMain& window, sim::LSimServer& server)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndSynchronise(window, server));
     ASSERT_TRUE(PumpUntil([&] { return !window.netProc->IsBusy(); }));
     server.Processor().ClearReceived();
+}
+
+// The window's model holds the processor's image (the model keeps its own
+// first two bytes).
+inline bool ModelHoldsTheProcessorsImage(const TfmMain& window, sim::LSimServer& server)
+{
+    const LImageBytes got = ImageToBytes(window.unitControl->Image());
+    const auto image = server.Processor().Image();
+    return std::equal(got.begin() + 2, got.end(), image.begin() + 2);
 }
 
 // The codes and first payload bytes of what the processor received,

@@ -57,7 +57,6 @@ namespace {
 // Waits for what a dialog starts: wide enough for a sanitizer build on a
 // loaded machine.
 constexpr int kWaitMs = 10000;
-constexpr int kPatientReplyMs = 60000;
 
 // The application's windows and a simulator, fresh for one key.
 class Rig {
@@ -609,7 +608,7 @@ protected:
             // timeout sends the frame again, and the processor counts it
             // twice: the key's frames go out with a timeout no busy machine
             // reaches (a flow the key starts sets its own).
-            fmMain->SetLinkTimeout(kPatientReplyMs);
+            fmMain->SetLinkTimeout(HeldLinkTimeout::kHeldMs);
 
             QTest::keyClick(dialog->windowHandle(), key.key, key.modifiers);
 

@@ -462,13 +462,9 @@ TEST_F(MainWindowTest, RepliesThatAllComeTwiceHaveEveryBlockAskedForOnce)
             // preset would start the names again (a second read, no more).
             for (int n = 6; n < 400; ++n)
                 sim2.Processor().DuplicateReply(n);
-            w->devicePort = sim2.StartTcp(0);
-            w->ConnectNet();
-            ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 20000));
+            ASSERT_NO_FATAL_FAILURE(ConnectAndSynchronise(*w, sim2));
             EXPECT_EQ(w->unitControl->GetGain(7), 33);
-            const LImageBytes got = ImageToBytes(w->unitControl->Image());
-            const auto image = sim2.Processor().Image();
-            EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
+            EXPECT_TRUE(ModelHoldsTheProcessorsImage(*w, sim2));
         } else {
             ConnectOnline(*w, sim2);
             QSignalSpy finished(w.get(), &TfmMain::UploadFinished);
@@ -925,9 +921,7 @@ TEST_F(MainWindowTest, TheHandshakeRunsOverEveryTransport)
         EXPECT_LE(connectCopies, kind == Kind::Usb ? 1u + 3u : 1u);
         EXPECT_EQ(w->currentPreset, 4);
         EXPECT_TRUE(w->unitControl->IsPresetValid(3));
-        const LImageBytes got = ImageToBytes(w->unitControl->Image());
-        const auto image = sim2.Processor().Image();
-        EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
+        EXPECT_TRUE(ModelHoldsTheProcessorsImage(*w, sim2));
         EXPECT_EQ(w->unitControl->GetGain(int(kind) + 4), 200);
         EXPECT_EQ(timeout.setAtIdentify, kind == Kind::Usb ? 5000 : 1000);
         EXPECT_EQ(timeout.atLastBlock, HeldLinkTimeout::kHeldMs);
@@ -969,13 +963,9 @@ TEST_F(MainWindowTest, ARepeatedReplyFollowedByALostOneDoesNotStallTheReads)
         sim2.Processor().SetImage(ImageToBytes(theirs.Image()));
         sim2.Processor().DuplicateReply(c.repeated);
         sim2.Processor().DropReply(c.repeated + 1);
-        w->devicePort = sim2.StartTcp(0);
-        w->ConnectNet();
-        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 20000));
+        ASSERT_NO_FATAL_FAILURE(ConnectAndSynchronise(*w, sim2));
         EXPECT_EQ(w->unitControl->GetGain(7), 33);
-        const LImageBytes got = ImageToBytes(w->unitControl->Image());
-        const auto image = sim2.Processor().Image();
-        EXPECT_TRUE(std::equal(got.begin() + 2, got.end(), image.begin() + 2));
+        EXPECT_TRUE(ModelHoldsTheProcessorsImage(*w, sim2));
         w.reset();
         sim2.Stop();
     }

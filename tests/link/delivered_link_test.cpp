@@ -83,9 +83,6 @@ LBytes Peq(int channel, int band, int gain)
 }
 LBytes Level() { return CM_MCS_CMD(1, code::CM_MCS_READ_LEVEL).Serialize(); }
 
-// A reply timeout that no test run outlasts.
-constexpr int kNoTimeoutMs = 600000;
-
 template <typename Link>
 class DeliveredLinkTest : public ::testing::Test {
 protected:

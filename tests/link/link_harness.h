@@ -21,6 +21,10 @@
 
 using Clock = std::chrono::steady_clock;
 
+// A reply timeout that no test run outlasts, for tests that do not look at
+// timeouts: a test process held up for a while would otherwise see resends.
+constexpr int kNoTimeoutMs = 600000;
+
 // Runs the UI thread's event loop until `done` holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {

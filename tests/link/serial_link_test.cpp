@@ -113,7 +113,7 @@ protected:
         link->SetHeartbeatPaused(true);
         // No reply timeout passes unless a test sets one: a test process
         // held up for a while would otherwise see resends it does not look for.
-        link->SetTimeout(600000);
+        link->SetTimeout(kNoTimeoutMs);
     }
 };
 

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(kind.Open(server, owner));
-        kind.Link()->SetTimeout(600000);
+        kind.Link()->SetTimeout(kNoTimeoutMs);
     }
     void TearDown() override
     {
