@@ -13,14 +13,16 @@
 void TfmMain::ReportTryToConnectDialog(int found)
 {
     if (fmNetwork)
-        fmNetwork->ReportTry(found);
+        fmNetwork->ReportTry(found, linkTry_);
 }
 
 void TfmMain::LinkLostToConnectDialog()
 {
     if (fmNetwork)
-        fmNetwork->LinkLost();
+        fmNetwork->LinkLost(linkTry_);
 }
+
+LConnectTry TfmMain::CurrentConnectTry() const { return fmNetwork ? fmNetwork->CurrentTry() : 0; }
 
 bool TfmMain::DeviceFoundByConnectDialog() const { return fmNetwork && fmNetwork->IsDeviceFound(); }
 
@@ -43,7 +45,7 @@ void TfmMain::ShowConnectDialogAfterLoss()
     if (!fmNetwork)
         return;
     fmNetwork->ResetProgress();
-    fmNetwork->LinkLost();
+    fmNetwork->LinkLost(linkTry_);
     fmNetwork->ShowDialog();
 }
 

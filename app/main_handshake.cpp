@@ -22,6 +22,7 @@
 
 void TfmMain::ConnectCom()
 {
+    linkTry_ = CurrentConnectTry();
     connected = false;
     // The port is the device the connect dialog chose; Linux names it by its
     // path, so the path is opened as it stands.
@@ -34,6 +35,7 @@ void TfmMain::ConnectCom()
 
 void TfmMain::ConnectUsb()
 {
+    linkTry_ = CurrentConnectTry();
     connected = false;
     if (!OpenUsbTransport()) {
         ReportTryToConnectDialog(0);
@@ -44,6 +46,7 @@ void TfmMain::ConnectUsb()
 
 void TfmMain::ConnectNet()
 {
+    linkTry_ = CurrentConnectTry();
     connected = false;
     if (!OpenNetTransport()) {
         ReportTryToConnectDialog(0);
@@ -125,6 +128,7 @@ void TfmMain::DispatchParsedReply(const LBytes& frame, std::uint32_t responseMs)
     const LCmd reply(frame, kFramed);
     const LBytes data = reply.GetData();
     if (reply.GetDeviceId() != GetDeviceId()) {
+        comScanTry_ = linkTry_;
         tmComScan->Start();
         return;
     }
@@ -197,8 +201,9 @@ std::uint8_t TfmMain::At(const LBytes& data, std::size_t index)
 void TfmMain::tmComScanTimer()
 {
     // A foreign reply fails the current try of a search; outside a search,
-    // or once a processor has identified itself, it is only dropped.
-    if (!ConnectDialogVisible() || DeviceFoundByConnectDialog())
+    // or once a processor has identified itself, it is only dropped. So is
+    // one whose link a later try has replaced since.
+    if (!ConnectDialogVisible() || DeviceFoundByConnectDialog() || comScanTry_ != linkTry_)
         return;
     CloseTransport();
     ReportTryToConnectDialog(0);

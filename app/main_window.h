@@ -447,8 +447,12 @@ private:
 
     // The connect dialog and the progress window, as far as the handshake
     // uses them.
+    // Reports of the open link's try (linkTry_).
     void ReportTryToConnectDialog(int found);
     void LinkLostToConnectDialog();
+    // The connect dialog's current try: the try a transport opened now
+    // belongs to.
+    LConnectTry CurrentConnectTry() const;
     bool DeviceFoundByConnectDialog() const;
     bool ConnectDialogVisible() const;
     void HideConnectDialog();
@@ -498,6 +502,11 @@ private:
     // Set while the editor itself aborts the client socket: the end of that
     // connection is no lost link.
     bool abortingClientSocket_ = false;
+    // The connect dialog's try that opened the open transport, and the one
+    // whose link the foreign-reply scan (tmComScan) was armed on: what a
+    // link reports to the dialog names its own try.
+    LConnectTry linkTry_ = 0;
+    LConnectTry comScanTry_ = 0;
     // What the handshake awaits: an unasked or repeated answer is ignored.
     bool awaitingIdentify_ = false;
     bool awaitingLockStatus_ = false;

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// Each try of a connect search has a number of its own, never used again.
+// What ends a try (its report, watchdog or broken link) names that number,
+// so news of an ended try moves no later one.
+using LConnectTry = std::uint64_t;
+
 class TfmMainConnection {
 public:
     virtual ~TfmMainConnection() = default;
@@ -15,7 +20,9 @@ public:
 
     // ---- Connect tries ------------------------------------------------------------
     // Each opens its transport and sends the connect command; the outcome
-    // comes back later through TfmNetwork::ReportTry or TfmNetwork::LinkLost.
+    // comes back later through TfmNetwork::ReportTry or TfmNetwork::LinkLost,
+    // naming the try that was current when the transport was opened
+    // (TfmNetwork::CurrentTry).
     virtual void ConnectUsb() = 0;
     virtual void ConnectNet() = 0;
     // On the port named by SetPortName.

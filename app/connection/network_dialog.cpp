@@ -150,6 +150,7 @@ void TfmNetwork::StartWatchDog(int ms)
 {
     // Every try gets its full time, also when the last one's still runs.
     tmWatchDog->Stop();
+    watchDogTry_ = currentTry_;
     tmWatchDog->SetInterval(ms);
     tmWatchDog->Start();
 }
@@ -177,6 +178,8 @@ void TfmNetwork::StartSearch()
 
 void TfmNetwork::ScanCandidates()
 {
+    // Whatever try ran before (of this search or an earlier one) has ended.
+    ++currentTry_;
     cbCOM->clear();
     cbCOM->addItems(SerialPortList());
     if (cbCOM->count() > 0)
@@ -212,21 +215,32 @@ void TfmNetwork::ScanCandidates()
         pbScan->setValue(pbScan->maximum());
         lblScan->setText(Text("SID_NO_DEVICE"));
         lblDeviceID->clear();
-        tmConnect->Start();
+        StartStep();
     }
 }
 
-void TfmNetwork::ReportTry(int found)
+void TfmNetwork::StartStep()
 {
-    deviceFound = found;
+    stepTry_ = currentTry_;
     tmConnect->Start();
 }
 
-void TfmNetwork::LinkLost()
+void TfmNetwork::ReportTry(int found, LConnectTry of)
 {
-    deviceFound = 0;
-    tmLinkBroken->Start();
+    if (of != currentTry_)
+        return; // a try that has ended since
+    deviceFound = found;
+    StartStep();
+}
+
+void TfmNetwork::LinkLost(LConnectTry of)
+{
     main_.CloseProgressWindow();
+    if (of != currentTry_)
+        return;
+    deviceFound = 0;
+    linkBrokenTry_ = of;
+    tmLinkBroken->Start();
 }
 
 void TfmNetwork::tmRunUsbConnectTimer(LTimer*) { main_.ConnectUsb(); }
@@ -235,10 +249,18 @@ void TfmNetwork::tmRunNetConnectTimer(LTimer*) { main_.ConnectNet(); }
 
 void TfmNetwork::tmRunComConnectTimer(LTimer*) { main_.ConnectCom(); }
 
-void TfmNetwork::tmWatchDogTimer(LTimer*) { tmConnect->Start(); }
+void TfmNetwork::tmWatchDogTimer(LTimer*)
+{
+    if (watchDogTry_ == currentTry_)
+        StartStep();
+}
 
 void TfmNetwork::tmConnectTimer(LTimer*)
 {
+    // The step of a try that has ended since (a new search began) leaves the
+    // running try alone.
+    if (stepTry_ != currentTry_)
+        return;
     if (deviceFound == 1) {
         searching_ = false;
         Close(); // found: the search is over (a late step closes a closed dialog)
@@ -261,6 +283,7 @@ void TfmNetwork::tmConnectTimer(LTimer*)
         return;
     }
     ++tryIndex;
+    ++currentTry_;
     const int port = tryIndex - extraCandidate - 1;
     if (port < 0 || port >= cbCOM->count())
         return; // cannot happen while the list and the index agree
@@ -274,6 +297,8 @@ void TfmNetwork::tmConnectTimer(LTimer*)
 
 void TfmNetwork::tmLinkBrokenTimer(LTimer*)
 {
+    if (linkBrokenTry_ != currentTry_)
+        return; // the broken link of a try that has ended since
     // During a search the running watchdog goes on with it, and the buttons
     // come back at its end.
     if (!searching_)

@@ -8,9 +8,14 @@
 // The steps are chained by one-shot timers, so every try starts from a fresh
 // event; the outcome of a try comes back from the main window through
 // ReportTry (found or failed) or LinkLost (link ended, port not opened).
+// Every try has a number of its own (CurrentTry): a report, a watchdog step
+// or a link-broken step acts only while its try is still the current one,
+// so a late one from an ended try, or from an earlier search, does nothing
+// to the try that runs now.
 #pragma once
 
 #include "form.h"
+#include "main_connection.h"
 
 #include <QString>
 
@@ -19,7 +24,6 @@ class LComboBox;
 class LLabel;
 class LTimer;
 class QProgressBar;
-class TfmMainConnection;
 
 class TfmNetwork : public LForm {
     Q_OBJECT
@@ -42,10 +46,16 @@ public:
     void StartSearch();
     // Builds the serial port list and starts the first try.
     void ScanCandidates();
-    // The end of the current try: 1 a processor identified itself, 0 failed.
-    void ReportTry(int found);
-    // The link ended or a serial port could not be opened.
-    void LinkLost();
+    // The number of the try that runs now (or ran last); a new candidate
+    // scan and every next try take a new one.
+    LConnectTry CurrentTry() const { return currentTry_; }
+    // The end of try `of`: 1 a processor identified itself, 0 failed.
+    // Dropped unless `of` is the current try.
+    void ReportTry(int found, LConnectTry of);
+    // The link of try `of` ended or its serial port could not be opened; the
+    // progress window closes in any case, the rest is dropped unless `of` is
+    // the current try.
+    void LinkLost(LConnectTry of);
     bool IsDeviceFound() const { return deviceFound != 0; }
 
     // The ways the main window opens the dialog. Each shows it modally and
@@ -94,6 +104,8 @@ private:
     int CandidateCount() const;
     void SetButtonsEnabled(bool enabled);
     void StartWatchDog(int ms);
+    // Arms the next step for the current try.
+    void StartStep();
     void ShowTry();
     void CenterOnScreen();
 
@@ -103,4 +115,10 @@ private:
     // processor identified itself): the buttons stay disabled whatever
     // step runs meanwhile.
     bool searching_ = false;
+    // The current try, and the tries whose step, watchdog and link-broken
+    // step are armed.
+    LConnectTry currentTry_ = 0;
+    LConnectTry stepTry_ = 0;
+    LConnectTry watchDogTry_ = 0;
+    LConnectTry linkBrokenTry_ = 0;
 };

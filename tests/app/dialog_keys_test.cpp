@@ -516,9 +516,9 @@ std::vector<Row> Rows()
         row.onReturn = row.onEscape = {After::StaysOpen, {}, false, [](Rig&) {
                                            EXPECT_FALSE(fmNetwork->btnOK->isEnabled());
                                            EXPECT_FALSE(fmMain->connected);
-                                           // The search ends as its watchdog would.
+                                           // The search ends: its watchdog runs out now.
                                            fmNetwork->tmWatchDog->Stop();
-                                           fmNetwork->tmConnect->Start();
+                                           fmNetwork->tmWatchDogTimer(fmNetwork->tmWatchDog);
                                        }};
         rows.push_back(row);
     }

@@ -3,6 +3,7 @@
 // dialog still shows, and in the middle of the synchronisation.
 #include "app_test_util.h"
 #include "bitmap_button.h"
+#include "label.h"
 
 using namespace apptest;
 
@@ -54,6 +55,40 @@ TEST_F(ForeignReplyTest, RightAfterTheIdentifyReplyTheTryStaysSuccessful)
     window->rzbMenuLink->click();
     PumpFor(600);
     EXPECT_TRUE(PumpUntil([&] { return window->rzbMenuLink->isEnabled(); }, 10000));
+}
+
+// A foreign reply on the first search's network try arms the scan that
+// fails that try; the user starts a second search before the scan runs, and
+// the processor answers that one with the editor's ID. The scan belongs to
+// the first search's try: it may drop that try's link, but must not end the
+// second search's try, which goes on and finds the processor.
+TEST_F(ForeignReplyTest, AScanOfAnEarlierSearchsForeignReplyLeavesTheNewSearchAlone)
+{
+    TfmNetwork dialog(*window);
+    fmNetwork = &dialog;
+    TfmNetwork::Timing timing = dialog.GetTiming();
+    timing.netWatchDogMs = 60000; // no try ends by its time here, however busy the machine
+    dialog.SetTiming(timing);
+    int scansDue = 0;
+    const auto scan = window->tmComScan->OnTimer;
+    window->tmComScan->OnTimer = [&](LTimer*) { ++scansDue; };
+    server.Processor().SetReplyDeviceId(2);
+
+    dialog.show();
+    dialog.StartSearch();
+    ASSERT_TRUE(PumpUntil([&] { return scansDue > 0; }));
+    server.Processor().SetReplyDeviceId(std::nullopt);
+    dialog.StartSearch();
+    // The scan comes late, after the second search's start: as it would
+    // from the event loop, before the second search's try has begun.
+    window->tmComScan->OnTimer = scan;
+    scan(window->tmComScan);
+
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 20000));
+    EXPECT_TRUE(dialog.IsDeviceFound());
+    EXPECT_NE(dialog.lblScan->text(), window->LookupText(QStringLiteral("SID_NO_DEVICE")));
+    EXPECT_TRUE(PumpUntil([&] { return window->online && window->netProc; }, 20000));
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_CONNECT), 2);
 }
 
 // One preset-name reply with another device ID: the transport resends the

@@ -112,28 +112,31 @@ private:
         const auto it = outcomes.find(key);
         const Outcome outcome = it == outcomes.end() ? Outcome::Silent : it->second;
         QPointer<TfmNetwork> d = dialog;
+        // The reports name the try that was current when the transport
+        // opened, as the main window's do.
+        const LConnectTry of = d ? d->CurrentTry() : 0;
         switch (outcome) {
         case Outcome::Silent:
             break;
         case Outcome::Found:
-            QTimer::singleShot(replyDelayMs, &replies, [d] {
+            QTimer::singleShot(replyDelayMs, &replies, [d, of] {
                 if (d)
-                    d->ReportTry(1);
+                    d->ReportTry(1, of);
             });
             break;
         case Outcome::Fail:
             if (d)
-                d->ReportTry(0);
+                d->ReportTry(0, of);
             break;
         case Outcome::Foreign:
-            QTimer::singleShot(replyDelayMs, &replies, [d] {
+            QTimer::singleShot(replyDelayMs, &replies, [d, of] {
                 if (d && d->isVisible())
-                    d->ReportTry(0);
+                    d->ReportTry(0, of);
             });
             break;
         case Outcome::OpenFail:
             if (d)
-                d->LinkLost();
+                d->LinkLost(of);
             break;
         }
     }

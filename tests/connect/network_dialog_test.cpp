@@ -338,7 +338,7 @@ TEST(ConnectDialog, TheWatchdogOfAFoundTryCarriesNothingOn)
         ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
         if (lostMeanwhile) {
             rig.dialog.Show(); // as the main window shows it for a lost link
-            rig.dialog.LinkLost();
+            rig.dialog.LinkLost(rig.dialog.CurrentTry());
             ASSERT_TRUE(WaitFor([&] { return rig.dialog.btnOK->isEnabled(); }));
         }
         ASSERT_TRUE(WaitFor([&] { return dog.Due() > 0; }));
@@ -367,7 +367,7 @@ TEST(ConnectDialog, ASearchStartedWhileALinkIsUpEndsItsSilentTryByTheWatchdog)
     ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
     Rig rig;
     rig.main.outcomes = {{"/dev/ttyS1", Outcome::Fail}}; // the network: silent
-    rig.dialog.ReportTry(1);
+    rig.dialog.ReportTry(1, rig.dialog.CurrentTry());
     ASSERT_TRUE(WaitFor([&] { return !rig.dialog.tmConnect->Enabled(); }));
     ASSERT_TRUE(rig.dialog.IsDeviceFound());
 
@@ -379,6 +379,68 @@ TEST(ConnectDialog, ASearchStartedWhileALinkIsUpEndsItsSilentTryByTheWatchdog)
     EXPECT_TRUE(rig.dialog.isVisible());
     EXPECT_EQ(rig.dialog.lblScan->text(), QStringLiteral("No Device found."));
     EXPECT_FALSE(rig.dialog.IsDeviceFound());
+}
+
+TEST(ConnectDialog, NewsOfAnEarlierSearchsTryLeavesTheRunningTryAlone)
+{
+    // The first search's network try is still silent when the user starts a
+    // second search; the first try's news comes after that, while the second
+    // search's own try runs. It must neither end that try (a step that drops
+    // its link and goes on, or ends the search with "no processor") nor
+    // close the dialog nor show a broken link: the second try goes on and
+    // finds the processor.
+    struct Case {
+        const char* name;
+        std::function<void(TfmNetwork&, LConnectTry)> news;
+    };
+    const Case cases[] = {
+        {"a failed try", [](TfmNetwork& d, LConnectTry of) { d.ReportTry(0, of); }},
+        {"a processor found", [](TfmNetwork& d, LConnectTry of) { d.ReportTry(1, of); }},
+        {"a link lost", [](TfmNetwork& d, LConnectTry of) { d.LinkLost(of); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv ports(kSerialPortsVariable, QByteArray("/dev/ttyS1"));
+        Rig rig;
+        rig.main.outcomes = {{"/dev/ttyS1", Outcome::Fail}}; // the network: silent, answered by hand
+        HeldWatchDog dog(rig.dialog.tmWatchDog);             // no try ends by its time here
+        std::vector<LConnectTry> tries;
+        rig.main.onConnect = [&](const QString&) { tries.push_back(rig.dialog.CurrentTry()); };
+        std::vector<std::string> enabled;
+        EventRecorder recorder([&](QObject* watched, QEvent* event) {
+            auto* button = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::EnabledChange && button->isEnabled())
+                enabled.push_back(button->objectName().toStdString());
+        });
+        for (QWidget* button : {rig.dialog.btnOK, rig.dialog.btnId, rig.dialog.btnExit})
+            button->installEventFilter(&recorder);
+
+        rig.dialog.Show();
+        rig.dialog.StartSearch();
+        ASSERT_TRUE(WaitFor([&] { return tries.size() == 1; }));
+        rig.dialog.StartSearch();
+        ASSERT_TRUE(WaitFor([&] { return tries.size() == 2; }));
+        ASSERT_NE(tries[0], tries[1]);
+        const std::string scanning = rig.dialog.lblScan->text().toStdString();
+
+        c.news(rig.dialog, tries[0]);
+        EXPECT_FALSE(rig.dialog.tmConnect->Enabled() || rig.dialog.tmLinkBroken->Enabled()) << "a step was armed";
+        QTest::qWait(100); // ten steps' time: nothing was armed, nothing comes
+        EXPECT_TRUE(rig.dialog.isVisible());
+        EXPECT_FALSE(rig.dialog.IsDeviceFound());
+        EXPECT_EQ(rig.dialog.lblScan->text().toStdString(), scanning);
+        EXPECT_EQ(rig.dialog.lblDeviceID->text().toStdString(), "1/2");
+
+        // The second search's try answers: the dialog closes on it.
+        rig.dialog.ReportTry(1, tries[1]);
+        ASSERT_TRUE(WaitFor([&] { return !rig.dialog.isVisible(); }));
+        EXPECT_TRUE(rig.dialog.IsDeviceFound());
+        EXPECT_EQ(rig.main.Tries().join(QLatin1Char(',')).toStdString(), "net,net");
+        EXPECT_EQ(rig.main.calls.count(QStringLiteral("disconnect")), 0);
+        EXPECT_TRUE(enabled.empty()) << "a button came on during the search";
+        for (QWidget* button : {rig.dialog.btnOK, rig.dialog.btnId, rig.dialog.btnExit})
+            button->removeEventFilter(&recorder);
+    }
 }
 
 TEST(ConnectDialog, APortThatCannotBeOpenedShowsTheBrokenLinkThenTheWatchdogGoesOn)
@@ -433,8 +495,10 @@ TEST(ConnectDialog, TheButtonsStayOffFromTheSearchsStartToItsEnd)
         rig.main.deviceAddress = c.address;
         rig.main.outcomes = c.outcomes;
         rig.main.onConnect = [&](const QString& call) {
-            if (call == c.lostDuringTry)
-                QTimer::singleShot(0, &rig.dialog, [&] { rig.dialog.LinkLost(); });
+            if (call == c.lostDuringTry) {
+                const LConnectTry of = rig.dialog.CurrentTry();
+                QTimer::singleShot(0, &rig.dialog, [&rig, of] { rig.dialog.LinkLost(of); });
+            }
         };
         // Every button that comes on, with the number of tries dropped by then.
         std::vector<std::pair<std::string, qsizetype>> enabled;
@@ -448,11 +512,18 @@ TEST(ConnectDialog, TheButtonsStayOffFromTheSearchsStartToItsEnd)
 
         rig.dialog.Show();
         if (c.lostBeforeTheSearch)
-            rig.dialog.LinkLost();
+            rig.dialog.LinkLost(rig.dialog.CurrentTry());
         // The try that lasts is still on when the link-broken step has come.
         auto dog = std::make_unique<HeldWatchDog>(rig.dialog.tmWatchDog);
         rig.dialog.StartSearch();
-        ASSERT_TRUE(WaitFor([&] { return rig.dialog.lblScan->text() == QStringLiteral("Link Broken") && dog->Due() > 0; }));
+        ASSERT_TRUE(WaitFor([&] {
+            return !rig.dialog.tmLinkBroken->Enabled() && rig.main.calls.contains(QStringLiteral("progress close")) &&
+                   dog->Due() > 0;
+        }));
+        // The step of a link lost before the search belongs to no try of it:
+        // the search's own text stays.
+        EXPECT_EQ(rig.dialog.lblScan->text().toStdString(),
+                  c.lostBeforeTheSearch ? rig.main.LookupText(QStringLiteral("SID_SCAN_NET")).toStdString() : "Link Broken");
         EXPECT_FALSE(rig.dialog.btnOK->isEnabled() || rig.dialog.btnId->isEnabled() || rig.dialog.btnExit->isEnabled());
         EXPECT_EQ(rig.main.calls.count(QStringLiteral("disconnect")), 0);
         dog->Release();
@@ -479,10 +550,10 @@ TEST(ConnectDialog, TheButtonsStayOffFromTheSearchsStartToItsEnd)
 TEST(ConnectDialog, LinkLostClearsTheFoundFlagAndClosesTheProgressWindow)
 {
     Rig rig;
-    rig.dialog.ReportTry(1);
+    rig.dialog.ReportTry(1, rig.dialog.CurrentTry());
     EXPECT_TRUE(rig.dialog.IsDeviceFound());
     rig.dialog.tmConnect->Stop();
-    rig.dialog.LinkLost();
+    rig.dialog.LinkLost(rig.dialog.CurrentTry());
     EXPECT_FALSE(rig.dialog.IsDeviceFound());
     EXPECT_EQ(rig.main.calls, QStringList{"progress close"});
     EXPECT_TRUE(rig.dialog.tmLinkBroken->Enabled());
