@@ -9,9 +9,11 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSpacerItem>
 #include <QtDebug>
+
+#include <cstdlib>
 
 namespace {
 
@@ -34,27 +36,70 @@ struct LApplication::OwnedForm {
     std::function<void()> clearPointer;
 };
 
+namespace {
+
+// The screen file of this process (LUseOffscreenScreen): read by the
+// platform while the application object is made, removed right after.
+struct OffscreenScreenFile {
+    QString path;
+    QByteArray platformBefore; // QT_QPA_PLATFORM as it was
+};
+
+OffscreenScreenFile& ScreenFile()
+{
+    static OffscreenScreenFile file;
+    return file;
+}
+
+void RemoveScreenFile()
+{
+    OffscreenScreenFile& file = ScreenFile();
+    if (file.path.isEmpty())
+        return;
+    QFile::remove(file.path);
+    // A program started from here names its own screens (or takes the
+    // platform's), never a file that is gone.
+    qputenv("QT_QPA_PLATFORM", file.platformBefore);
+    file.path.clear();
+}
+
+} // namespace
+
 void LUseOffscreenScreen(QSize size)
 {
-    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !ScreenFile().path.isEmpty())
         return;
-    // The platform reads its screens from a file; processes started side by
-    // side write the same text, each whole (written aside, then renamed).
-    const QString path =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("qk715-offscreen-%1x%2.json").arg(size.width()).arg(size.height()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The platform reads its screens from a file named in its options. Each
+    // process writes a file of its own, under a name no other process uses,
+    // and removes it once its application object has read it: no process
+    // ever replaces or removes a file that another one may be reading.
+    QTemporaryFile file(QDir(QDir::tempPath())
+                            .filePath(QStringLiteral("qk715-offscreen-%1x%2-XXXXXX.json").arg(size.width()).arg(size.height())));
+    file.setAutoRemove(false);
+    if (!file.open())
         return;
-    file.write(QStringLiteral(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": %1, "height": %2}]})")
-                   .arg(size.width())
-                   .arg(size.height())
-                   .toUtf8());
-    if (file.commit())
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    const QByteArray text = QStringLiteral(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .toUtf8();
+    const QString path = file.fileName();
+    const bool written = file.write(text) == text.size() && file.flush();
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        return;
+    }
+    ScreenFile() = {path, qgetenv("QT_QPA_PLATFORM")};
+    // Also gone when no application object is ever made.
+    static const bool removedAtExit = std::atexit(RemoveScreenFile) == 0;
+    (void)removedAtExit;
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
 }
 
 LApplication::LApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The platform has read its screens.
+    RemoveScreenFile();
     // Only closing the main window ends the run; other windows just hide.
     setQuitOnLastWindowClosed(false);
     LApplyTheme(*this);

@@ -108,7 +108,9 @@ private:
 // pixels, smaller than some windows, which would then scroll (LForm::FitInto).
 // This gives it one screen of `size` instead, as on a desktop, unless the
 // platform was chosen with options of its own. Call before the application
-// object is made.
+// object is made: the screen file it names in QT_QPA_PLATFORM is this
+// process's own, and LApplication removes it once the platform has read it
+// (and gives QT_QPA_PLATFORM its value back).
 void LUseOffscreenScreen(QSize size);
 
 // Runs `handler`; an exception goes to the exception dialog instead of the
