@@ -70,8 +70,11 @@ class TfmMain : public LForm,
                 public TfmMainEditors {
     Q_OBJECT
 public:
-    // The default TCP port of the processor.
+    // The default TCP port of the processor, and the environment variable
+    // that names another (a test's simulator; a value that is no port 1..65535
+    // leaves the window without one, so it connects nowhere).
     static constexpr quint16 kDevicePort = 9761;
+    static constexpr char kDevicePortVariable[] = "QK715_DEVICE_PORT";
 
     // Uses the system's HID devices; tests pass a bus of simulated ones (it
     // must outlive the window).
@@ -142,7 +145,7 @@ public:
     void SendDiscovery() { discovery_.SendDiscovery(); }
     void rzbIpScanClick();
     LDiscovery& Discovery() { return discovery_; }
-    // Starts the TCP client on the device address (port 9761).
+    // Starts the TCP client on the device address and devicePort.
     void ConnectClientSocket();
 
     // ---- Jobs ------------------------------------------------------------------
@@ -227,7 +230,7 @@ public:
     int currentPreset = 0;
     QString portName;
     quint32 deviceIp = 0; // first octet in the lowest byte
-    quint16 devicePort = kDevicePort; // the processor's TCP port
+    quint16 devicePort = PortFromEnvironment(kDevicePortVariable, kDevicePort); // the processor's TCP port
     QString language;
     bool exitConfirmed = false;
     int jobStep = 0; // JOB_...

@@ -12,8 +12,7 @@
 #include "sim_server.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -109,7 +108,10 @@ bool Measure(bool serial, Result& out)
     if (!RunUntil([&] { return proc.CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 60000))
         return false;
     out.uploadMs = std::chrono::duration<double, std::milli>(Clock::now() - uploadStart).count();
-    const QString file = QDir::temp().filePath(QStringLiteral("qk715-bench-%1.unt").arg(QCoreApplication::applicationPid()));
+    const QTemporaryDir folder; // of this run alone, removed however it ends
+    if (!folder.isValid())
+        return false;
+    const QString file = folder.filePath(QStringLiteral("device.unt"));
     if (!window->SaveDeviceFileAs(file))
         return false;
     RunUntil([&] { return false; }, 50);
@@ -120,7 +122,6 @@ bool Measure(bool serial, Result& out)
     if (!RunUntil([&] { return proc.CountReceived(code::CM_MCS_MCU_RESET) > 0; }, 60000))
         return false;
     out.downloadMs = std::chrono::duration<double, std::milli>(Clock::now() - downloadStart).count();
-    QFile::remove(file);
     window.reset();
     server.Stop();
     return true;

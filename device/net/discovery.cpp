@@ -61,6 +61,20 @@ QHostAddress ToHost(quint32 word)
 
 } // namespace LIpAddress
 
+quint16 PortFromEnvironment(const char* variable, quint16 unset)
+{
+    if (!qEnvironmentVariableIsSet(variable))
+        return unset;
+    const QString text = qEnvironmentVariable(variable).trimmed();
+    if (text.isEmpty() || text.size() > 5)
+        return 0;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return 0;
+    const uint port = text.toUInt();
+    return port <= 65535 ? quint16(port) : quint16(0);
+}
+
 namespace {
 
 std::optional<QString> AddressOverride()
@@ -130,7 +144,8 @@ bool LDiscovery::InsideNetwork(quint32 sender, quint32 destination)
     return broadcast || loopback || sender == destination;
 }
 
-LDiscovery::LDiscovery(QObject* parent) : QObject(parent)
+LDiscovery::LDiscovery(QObject* parent)
+    : QObject(parent), destinationPort_(PortFromEnvironment(kPortVariable, kDiscoveryPort))
 {
     socket_ = new QUdpSocket(this);
     // A datagram for the local subnet never goes through a proxy; asking the
@@ -159,7 +174,7 @@ bool LDiscovery::SendDiscovery()
     const std::optional<QString> override = AddressOverride();
     const QString target = override ? BroadcastTextFor(QString(), override) : broadcastText_;
     const auto word = LIpAddress::Parse(target);
-    if (!word)
+    if (!word || destinationPort_ == 0)
         return false;
     const QHostAddress destination = LIpAddress::ToHost(*word);
     if (socket_->state() != QAbstractSocket::BoundState) {

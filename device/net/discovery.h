@@ -24,7 +24,10 @@
 //
 // The environment variable QK715_DISCOVERY_ADDRESS, when set, names the
 // address the datagram goes to in place of the computed broadcast address
-// (a value that is no IPv4 address then sends nothing at all).
+// (a value that is no IPv4 address then sends nothing at all), and
+// QK715_DISCOVERY_PORT the port in place of 30303 (a value that is no port
+// 1..65535 sends nothing at all either): a program that runs beside a
+// processor simulator of someone else's (a test) sends to a port of its own.
 //
 // Everything runs on the thread that owns the object (the UI thread): the
 // socket reports answers through the event loop.
@@ -56,11 +59,17 @@ std::optional<quint32> FromHost(const QHostAddress& address);
 QHostAddress ToHost(quint32 word);
 } // namespace LIpAddress
 
+// The port an environment variable names: its value as a decimal number
+// 1..65535 (blanks around it allowed); 0, no port, for any other value;
+// `unset` while the variable is not set.
+quint16 PortFromEnvironment(const char* variable, quint16 unset);
+
 class LDiscovery : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 kDiscoveryPort = 30303;
     static constexpr char kAddressVariable[] = "QK715_DISCOVERY_ADDRESS";
+    static constexpr char kPortVariable[] = "QK715_DISCOVERY_PORT";
     // The prefix of the traffic-log line of an answer.
     static constexpr char kLogPrefix[] = "UDP R ";
     // How long after a send answers are taken (processors answer at once).
@@ -84,6 +93,7 @@ public:
     // (one host named by QK715_DISCOVERY_ADDRESS) it is that host.
     static bool InsideNetwork(quint32 sender, quint32 destination);
 
+    // The destination port is QK715_DISCOVERY_PORT's, read here, or 30303.
     explicit LDiscovery(QObject* parent = nullptr);
     ~LDiscovery() override;
 
@@ -109,7 +119,8 @@ public:
     // unless a test wants a short one (a negative value counts as 0).
     void SetAnswerWindowMs(int ms) { answerWindowMs_ = ms < 0 ? 0 : ms; }
     int AnswerWindowMs() const { return answerWindowMs_; }
-    // 30303 unless a test points the datagram at a responder of its own.
+    // 30303 (or QK715_DISCOVERY_PORT's) unless a test points the datagram at
+    // a responder of its own. Port 0 sends nothing.
     void SetDestinationPort(quint16 port) { destinationPort_ = port; }
     quint16 DestinationPort() const { return destinationPort_; }
     // The local port answers arrive on; 0 before the first send.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -108,6 +109,14 @@ QImage RenderDemoGraph(bool phase)
     return graph.grab().toImage();
 }
 
+// Writes the picture aside, then renames it over the old one: a run beside
+// this one (or a viewer) never meets half a file.
+bool SavePictureWhole(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
 int main(int argc, char** argv)
 {
     // Only pictures are written: no window is shown.
@@ -130,7 +139,7 @@ int main(int argc, char** argv)
     } views[] = {{false, "response_magnitude.png"}, {true, "response_phase.png"}};
     for (const auto& v : views) {
         const QString path = dir.filePath(QString::fromLatin1(v.file));
-        if (!RenderDemoGraph(v.phase).save(path)) {
+        if (!SavePictureWhole(RenderDemoGraph(v.phase), path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
@@ -138,7 +147,7 @@ int main(int argc, char** argv)
     }
     QWidget* table = MakeBandTableDemo(nullptr);
     const QString path = dir.filePath(QStringLiteral("band_table.png"));
-    const bool saved = table->grab().save(path);
+    const bool saved = SavePictureWhole(table->grab().toImage(), path);
     delete table;
     if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -44,8 +44,18 @@ public:
     virtual std::unique_ptr<LHidIo> Open(const std::string& path) = 0;
 };
 
-// The system's HID devices (hidapi on hidraw).
+// The system's HID devices (hidapi on hidraw). While the environment
+// variable QK715_HID_DEVICES is set, only the devices whose paths it lists
+// (separated by ':'; empty: none) are listed and opened, as
+// QK715_SERIAL_PORTS replaces the serial ports: an editor under test then
+// never reaches a processor plugged into this machine, which a user's
+// editor may be using.
 LHidBackend& SystemHidBackend();
+inline constexpr char kHidDevicesVariable[] = "QK715_HID_DEVICES";
+
+// Whether `path` may be listed and opened, given the variable's value
+// (null while it is not set).
+bool HidDeviceListed(const std::string& path, const char* listed);
 
 // An in-process bus of simulated HID devices. The device side plugs a device
 // with a handler for the output reports the editor writes, and sends input

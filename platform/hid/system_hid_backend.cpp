@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -111,10 +113,11 @@ public:
         std::lock_guard lock(mutex_);
         std::vector<LHidDeviceInfo> out;
         std::set<std::string> seen;
+        const char* listed = std::getenv(kHidDevicesVariable);
         hid_device_info* list = hid_enumerate(0, 0);
         // One node may be listed once per top-level collection; keep it once.
         for (hid_device_info* it = list; it; it = it->next) {
-            if (!it->path || !seen.insert(it->path).second)
+            if (!it->path || !HidDeviceListed(it->path, listed) || !seen.insert(it->path).second)
                 continue;
             LHidDeviceInfo info;
             info.path = it->path;
@@ -129,6 +132,8 @@ public:
     std::unique_ptr<LHidIo> Open(const std::string& path) override
     {
         std::lock_guard lock(mutex_);
+        if (!HidDeviceListed(path, std::getenv(kHidDevicesVariable)))
+            return nullptr;
         hid_device* device = hid_open_path(path.c_str());
         if (!device)
             return nullptr;
@@ -140,6 +145,22 @@ private:
 };
 
 } // namespace
+
+bool HidDeviceListed(const std::string& path, const char* listed)
+{
+    if (listed == nullptr)
+        return true;
+    if (path.empty())
+        return false;
+    const std::string_view all(listed);
+    for (std::size_t at = 0; at <= all.size();) {
+        const std::size_t end = std::min(all.find(':', at), all.size());
+        if (all.substr(at, end - at) == path)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
 
 LHidBackend& SystemHidBackend()
 {

@@ -7,6 +7,7 @@
 // writes OUTDIR/about.png and OUTDIR/rs232/{en,zh}/NN_name.png.
 // scripts/make-dialog-pictures builds and runs it into resources/dialogs.
 #include "cmd.h"
+#include "picture_file.h"
 #include "theme.h"
 
 #include <QDir>
@@ -155,7 +156,7 @@ struct Picture {
     bool Save(const QString& path)
     {
         p.end();
-        return image.save(path, "PNG");
+        return SavePictureWhole(image, path);
     }
 };
 
@@ -713,7 +714,7 @@ bool About(const QString& path)
     p.setPen(QColor(255, 255, 255, 36));
     p.drawText(QRectF(0, 8, w - 20, 90), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("QK715"));
     p.end();
-    return image.save(path, "PNG");
+    return SavePictureWhole(image, path);
 }
 
 } // namespace

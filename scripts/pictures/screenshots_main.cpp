@@ -11,6 +11,7 @@
 #include "form.h"
 #include "image.h"
 #include "main_window.h"
+#include "picture_file.h"
 #include "sim_server.h"
 #include "startup.h"
 #include "theme.h"
@@ -167,7 +168,7 @@ int PictureOnline(const QString& folder)
         SelectLanguage(language);
         SettleFor(700);
         const QString file = QStringLiteral("%1/fmMain-Online-%2.png").arg(folder, QString::fromLatin1(language));
-        if (fmMain->grab().save(file))
+        if (SavePictureWhole(fmMain->grab().toImage(), file))
             ++written;
         else
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -219,7 +220,7 @@ int main(int argc, char** argv)
                 ShowEqView(*eq, false);
             Settle();
             const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, form->objectName(), QString::fromLatin1(language));
-            if (form->grab().save(file))
+            if (SavePictureWhole(form->grab().toImage(), file))
                 ++written;
             else
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -229,7 +230,7 @@ int main(int argc, char** argv)
                 Settle();
                 const QString phase =
                     QStringLiteral("%1/%2-Phase-%3.png").arg(folder, form->objectName(), QString::fromLatin1(language));
-                written += eq->grab().save(phase) ? 1 : 0;
+                written += SavePictureWhole(eq->grab().toImage(), phase) ? 1 : 0;
                 ShowEqView(*eq, false);
             }
             if (form != fmMain)

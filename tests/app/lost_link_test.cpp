@@ -150,7 +150,12 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
         processor.SetReplyDelay(std::chrono::milliseconds(0));
         server.SetAbortiveClose(false);
         if (c.end == End::Stop || c.end == End::Kill) {
-            EXPECT_EQ(server.StartTcp(port), port);
+            // Back on a port of the system's choice: the one let go may
+            // have been taken by another program meanwhile, whose listener
+            // the search would then find.
+            port = server.StartTcp(0);
+            EXPECT_NE(port, 0);
+            fmMain->devicePort = port;
         }
         if (usb) {
             EXPECT_FALSE(server.StartHid(*bus_).empty());

@@ -44,11 +44,14 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "app_test_util.h"
 #include "fit_ranges.h"
+#include "../connect/scoped_env.h"
 #include "settings_files.h"
 
 using namespace apptest;
@@ -95,6 +98,50 @@ TEST_F(MainWindowTest, CreationSetsCaptionIdLanguageModelAndAddress)
     EXPECT_EQ(ItemText(*window, "File"), QStringLiteral("File"));
     EXPECT_EQ(window->rzbMenuLink->text(), window->LookupText(QStringLiteral("SID_OFFLINE")));
     EXPECT_TRUE(LFindControl<QAction>(window.get(), QStringLiteral("English"))->isChecked());
+}
+
+// The processor's TCP port: 9761, or QK715_DEVICE_PORT's as read when the
+// window is made (a test's simulator); a value that is no port leaves none.
+TEST(MainWindowDevicePort, IsTheEnvironmentsOr9761)
+{
+    const struct {
+        std::optional<QByteArray> value;
+        quint16 port;
+    } cases[] = {{std::nullopt, 9761}, {"4321", 4321}, {"65536", 0}, {"9761x", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        const std::string what = c.value ? "\"" + c.value->toStdString() + "\"" : std::string("unset");
+        LWindowLists::Get().Clear();
+        LFakeHidBus bus;
+        std::unique_ptr<TfmMain> window;
+        {
+            ScopedEnv env(TfmMain::kDevicePortVariable, c.value);
+            window = NewOfflineWindow(bus);
+        }
+        EXPECT_EQ(window->devicePort, c.port) << what;
+        window.reset();
+        fmMain = nullptr;
+    }
+
+    // A window made with the simulator's port in the variable connects to
+    // it without being told.
+    sim::LSimServer server;
+    const std::uint16_t port = server.StartTcp(0);
+    ASSERT_NE(port, 0);
+    LWindowLists::Get().Clear();
+    LFakeHidBus bus;
+    std::unique_ptr<TfmMain> window;
+    {
+        ScopedEnv env(TfmMain::kDevicePortVariable, QByteArray::number(port));
+        window = NewOfflineWindow(bus);
+    }
+    window->askForUploadFile = false;
+    window->ConnectNet();
+    EXPECT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }));
+    window->Disconnect();
+    window.reset();
+    fmMain = nullptr;
+    server.Stop();
+    LWindowLists::Get().Clear();
 }
 
 TEST_F(MainWindowTest, DeviceIdOnlyFromOneTo254)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,6 +156,48 @@ TEST(Discovery, TheDatagramOnTheWire)
     EXPECT_NE(discovery.LocalPort(), 0);
     EXPECT_EQ(got.senderPort(), discovery.LocalPort()); // answers come back to the sending port
     EXPECT_FALSE(receiver.hasPendingDatagrams());
+}
+
+// QK715_DISCOVERY_PORT names the destination port in place of 30303, as
+// read when the discovery is made; a value that is no port sends nothing.
+TEST(Discovery, TheDestinationPortIsTheEnvironmentsOr30303)
+{
+    struct Case {
+        std::optional<QByteArray> value;
+        quint16 port;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 30303}, {"40000", 40000}, {" 1234 ", 1234}, {"65535", 65535}, {"1", 1},  {"00080", 80},
+        {"0", 0},              {"65536", 0},     {"-1", 0},        {"12ab", 0},      {"", 0},   {"0x50", 0},
+        {"123456", 0},         {"1 2", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.value ? "\"" + c.value->toStdString() + "\"" : std::string("unset");
+        ScopedEnv env(LDiscovery::kPortVariable, c.value);
+        LDiscovery discovery;
+        EXPECT_EQ(discovery.DestinationPort(), c.port) << what;
+        EXPECT_EQ(PortFromEnvironment(LDiscovery::kPortVariable, 9), c.value ? c.port : 9) << what;
+    }
+
+    // The datagram goes to the port named; without a port nothing is sent
+    // (the socket is not even bound).
+    QUdpSocket receiver;
+    receiver.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    {
+        ScopedEnv env(LDiscovery::kPortVariable, QByteArray::number(receiver.localPort()));
+        LDiscovery discovery;
+        ASSERT_TRUE(discovery.SendDiscovery());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 5000));
+        EXPECT_EQ(receiver.receiveDatagram().data(), LDiscovery::Datagram());
+    }
+    {
+        ScopedEnv env(LDiscovery::kPortVariable, QByteArray("none"));
+        LDiscovery discovery;
+        EXPECT_FALSE(discovery.SendDiscovery());
+        EXPECT_FALSE(discovery.AwaitingAnswers());
+        EXPECT_EQ(discovery.LocalPort(), 0);
+    }
 }
 
 TEST(Discovery, TheBroadcastsNetworkDecidesWhichSendersCount)
@@ -467,15 +511,17 @@ TEST(Discovery, ClearingTheListLetsTheNextAnswerBeFirst)
 TEST(Discovery, NothingIsSentToAnAnsweringAddress)
 {
     // The broadcast goes to `listener`; the answers come from `listener`
-    // itself and from `processor` on another loopback address, on the
-    // processor port when it is free.
+    // itself and from `processor` on another loopback address, on the port
+    // the broadcast went to (the processor port as this discovery knows
+    // it) when that is free there. Both ports are this test's own: a port
+    // fixed for every process, such as 30303, may be another's.
     QUdpSocket listener;
     listener.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
     QUdpSocket processor;
     processor.setProxy(QNetworkProxy::NoProxy);
     const QHostAddress processorAddress(QStringLiteral("127.0.0.2"));
-    if (!processor.bind(processorAddress, LDiscovery::kDiscoveryPort)) {
+    if (!processor.bind(processorAddress, listener.localPort())) {
         ASSERT_TRUE(processor.bind(processorAddress, 0));
     }
 

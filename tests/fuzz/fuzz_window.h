@@ -1,7 +1,9 @@
 // The main window for the fuzz targets that go through it: created once,
 // hidden, on the offscreen platform, offline, with the processor search
-// kept on this machine. Its commands go to a recording sink instead of a
-// transport; every command must make a frame that parses back unchanged.
+// kept on this machine and on the program's own ports (the targets link
+// tests/own_ports.cpp: no simulator running beside them answers). Its
+// commands go to a recording sink instead of a transport; every command must
+// make a frame that parses back unchanged.
 #pragma once
 
 #include "application.h"

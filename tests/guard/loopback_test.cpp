@@ -2,16 +2,30 @@
 // of every socket: the windows, the discovery datagram, the USB enumeration
 // and the connect search over the network and the serial ports, until the
 // editor is online and the user quits. Every destination the process sent
-// to must be on the loopback.
+// to must be on the loopback, and none may be a standard port of the
+// processor, where a simulator of someone else's may be listening.
 #include "editor_script.h"
 #include "guard_record.h"
+#include "own_ports.h"
+#include "../connect/scoped_env.h"
 #include "send_guard.h"
 
+#include "application.h"
+#include "bitmap_button.h"
+#include "discovery.h"
 #include "forms.h"
+#include "hid_backend.h"
 #include "label.h"
 #include "main_window.h"
 #include "network_dialog.h"
+#include "serial_ports.h"
 #include "sim_server.h"
+#include "startup.h"
+#include "window_lists.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,8 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,7 +86,7 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
 {
     const Search search = GetParam();
     ASSERT_EQ(qk715_send_guard_loaded(), 1);
-    setenv("QK715_DISCOVERY_ADDRESS", "127.0.0.1", 1);
+    const ScopedEnv address(LDiscovery::kAddressVariable, QByteArray("127.0.0.1"));
 
     sim::LSimServer server;
     const std::uint16_t udpPort = server.StartUdp(0);
@@ -80,14 +96,18 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
     std::string serialPath;
     if (search.overTcp) {
         tcpPort = server.StartTcp(0);
-        setenv("QK715_SERIAL_PORTS", "", 1);
     } else {
         tcpPort = refusing.Port();
         serialPath = server.StartPty();
         ASSERT_FALSE(serialPath.empty());
-        setenv("QK715_SERIAL_PORTS", serialPath.c_str(), 1);
     }
     ASSERT_NE(tcpPort, 0);
+    // The editor finds the test's simulator as it would find a processor:
+    // the ports come from the environment, so they hold from the first
+    // datagram and the first connect on, however late the script starts.
+    const ScopedEnv discoveryPort(LDiscovery::kPortVariable, QByteArray::number(udpPort));
+    const ScopedEnv devicePort(TfmMain::kDevicePortVariable, QByteArray::number(tcpPort));
+    const ScopedEnv serialPorts(kSerialPortsVariable, QByteArray::fromStdString(serialPath));
 
     guard::RecordFile record;
     guard::EditorScript script(45000); // patience for a busy machine, below the test's own timeout
@@ -98,12 +118,7 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
                  [&] {
                      if (fmMain == nullptr || fmNetwork == nullptr)
                          return false;
-                     // Before the search starts (300 ms after the windows):
-                     // the processor's TCP port is the test's, and the
-                     // hidden scan button sends one more discovery round,
-                     // to the simulator's responder.
-                     fmMain->devicePort = tcpPort;
-                     fmMain->Discovery().SetDestinationPort(udpPort);
+                     // The hidden scan button sends one more discovery round.
                      fmMain->rzbIpScanClick();
                      return true;
                  })
@@ -128,16 +143,83 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
         EXPECT_EQ(linkPort, QStringLiteral("IP : 127.0.0.1"));
     else
         EXPECT_EQ(linkPort, QStringLiteral("Connected Port => ") + QString::fromStdString(serialPath));
-    // The guard saw the editor's traffic: the start-up's discovery datagram
-    // to the standard port, the scan to the simulator, the TCP connection.
-    EXPECT_TRUE(guard::HasNet(records, "127.0.0.1", 30303, "send"));
+    // The guard saw the editor's traffic: the discovery datagrams to the
+    // simulator, the TCP connection; nothing to the standard ports.
     EXPECT_TRUE(guard::HasNet(records, "127.0.0.1", udpPort, "send"));
     EXPECT_TRUE(guard::HasNet(records, "127.0.0.1", tcpPort, "connect"));
+    EXPECT_FALSE(guard::HasNet(records, "127.0.0.1", LDiscovery::kDiscoveryPort));
+    EXPECT_FALSE(guard::HasNet(records, "127.0.0.1", TfmMain::kDevicePort));
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, LoopbackOnly,
                          ::testing::Values(Search{"SimulatorOverTcp", true},
                                            Search{"NothingOverTcpSimulatorOnTheSerialPort", false}),
                          [](const ::testing::TestParamInfo<Search>& info) { return std::string(info.param.name); });
+
+// The windows of a test program as the window tests make them, left to
+// their start-up: its discovery datagram and its connect search, which
+// finds nothing. Beside them a user's qk715-sim may answer on 30303 and
+// listen on 9761, and another test program's windows start up too: every
+// datagram and connection goes to the program's own ports (own_ports.h)
+// and none to a standard port.
+TEST(OwnPorts, AWindowTestsStartUpReachesNoStandardPort)
+{
+    ASSERT_EQ(qk715_send_guard_loaded(), 1);
+    const ScopedEnv address(LDiscovery::kAddressVariable, QByteArray("127.0.0.1"));
+    ASSERT_NE(test::OwnDiscoveryPort(), 0);
+    ASSERT_NE(test::OwnDevicePort(), 0);
+
+    guard::RecordFile record;
+    int argc = 1;
+    char name[] = "test_guard";
+    char* argv[] = {name, nullptr};
+    bool searched = false;
+    std::vector<guard::Record> records;
+    {
+        LApplication app(argc, argv);
+        app.SetExceptionPresenter([](const QString&, const QString& message) {
+            ADD_FAILURE() << "exception: " << message.toStdString();
+        });
+        LFakeHidBus bus; // no device: the search tries the network, then gives up
+        LWindowLists::Get().Clear();
+        CreateWindows(app, &bus);
+        ASSERT_NE(fmMain, nullptr);
+        // The connect search of the start runs when its timer comes, in the
+        // connect dialog's modal loop; its network try ends refused, and
+        // the user leaves the dialog once the search is over.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            const bool over = fmNetwork->isVisible() && fmNetwork->btnOK->isEnabled() &&
+                              guard::HasNet(record.Read(), "127.0.0.1", test::OwnDevicePort(), "connect");
+            searched = searched || over;
+            if ((over || std::chrono::steady_clock::now() > deadline) && fmNetwork->isVisible())
+                fmNetwork->Hide();
+        });
+        watcher.start(10);
+        while (!searched && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+        watcher.stop();
+        fmMain->Disconnect();
+        record.Stop();
+        records = record.Read();
+        LWindowLists::Get().Clear();
+    }
+
+    EXPECT_TRUE(searched) << "the start's search did not try the network and end";
+    EXPECT_TRUE(guard::HasNet(records, "127.0.0.1", test::OwnDiscoveryPort(), "send"));
+    EXPECT_FALSE(guard::HasNet(records, "127.0.0.1", LDiscovery::kDiscoveryPort));
+    EXPECT_FALSE(guard::HasNet(records, "127.0.0.1", TfmMain::kDevicePort));
+    // Nothing else on the network at all: no other port, no other host.
+    for (const guard::Record& r : records) {
+        if (r.kind == "net" && (r.family == "inet" || r.family == "inet6")) {
+            EXPECT_TRUE(r.Ipv4() == "127.0.0.1" && (r.port == std::to_string(test::OwnDiscoveryPort()) ||
+                                                   r.port == std::to_string(test::OwnDevicePort())))
+                << r.Text();
+        }
+    }
+}
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "lock_dialogs.h"
 #include "main_window.h"
 #include "network_dialog.h"
+#include "../connect/scoped_env.h"
+#include "serial_ports.h"
 #include "sim_server.h"
 
 #include <QFile>
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,9 +97,17 @@ TEST(SecretDetector, FindsThePasswordInEveryFormItCouldBeWrittenIn)
 TEST(SecretDetector, FlagsAPasswordPutIntoEveryCapturedPlace)
 {
     ASSERT_EQ(qk715_send_guard_loaded(), 1);
-    const std::filesystem::path elsewhere =
-        std::filesystem::temp_directory_path() / ("qk715-elsewhere-" + std::to_string(getpid()));
-    std::filesystem::create_directories(elsewhere);
+    std::string folder = (std::filesystem::temp_directory_path() / "qk715-elsewhere-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path elsewhere = folder;
+    struct RemovedAtTheEnd {
+        std::filesystem::path path;
+        ~RemovedAtTheEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removed{elsewhere};
     const std::string outside = (elsewhere / "leak.bin").string();
 
     std::vector<std::string> lines;
@@ -130,7 +141,6 @@ TEST(SecretDetector, FlagsAPasswordPutIntoEveryCapturedPlace)
         capture.Stop();
         evidence = capture.Collect(lines);
     }
-    std::filesystem::remove_all(elsewhere);
 
     const std::vector<std::string> leaks = guard::Leaks(guard::SecretDetector(kPassword), evidence);
     const std::vector<std::string> expected = {
@@ -151,13 +161,17 @@ TEST(SecretDetector, FlagsAPasswordPutIntoEveryCapturedPlace)
 TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
 {
     ASSERT_EQ(qk715_send_guard_loaded(), 1);
-    setenv("QK715_DISCOVERY_ADDRESS", "127.0.0.1", 1);
-    setenv("QK715_SERIAL_PORTS", "", 1);
     sim::LSimServer server;
     const std::uint16_t tcpPort = server.StartTcp(0);
     const std::uint16_t udpPort = server.StartUdp(0);
     ASSERT_NE(tcpPort, 0);
     ASSERT_NE(udpPort, 0);
+    // The editor finds the test's simulator from its first datagram and its
+    // first connect on.
+    const ScopedEnv address(LDiscovery::kAddressVariable, QByteArray("127.0.0.1"));
+    const ScopedEnv discoveryPort(LDiscovery::kPortVariable, QByteArray::number(udpPort));
+    const ScopedEnv devicePort(TfmMain::kDevicePortVariable, QByteArray::number(tcpPort));
+    const ScopedEnv serialPorts(kSerialPortsVariable, QByteArray());
     auto received = [&server](std::uint8_t code) { return server.Processor().CountReceived(code); };
     // The n-th synchronisation has read every block and ended with its
     // keep-alive.
@@ -178,8 +192,6 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
                      [&] {
                          if (fmMain == nullptr || fmHidData == nullptr)
                              return false;
-                         fmMain->devicePort = tcpPort;
-                         fmMain->Discovery().SetDestinationPort(udpPort);
                          // The traffic monitor lists the frames while it shows.
                          fmHidData->Show();
                          return true;

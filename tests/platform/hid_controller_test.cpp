@@ -473,3 +473,27 @@ TEST_F(HidController, DestructionStopsRunningReadersCleanly)
 }
 
 } // namespace
+
+// QK715_HID_DEVICES, while set, lets through only the system's HID devices
+// it lists (empty: none), so an editor under test never claims a processor
+// plugged into this machine.
+TEST(SystemHidDevices, OnlyThoseTheVariableListsWhileItIsSet)
+{
+    const struct {
+        const char* path;
+        const char* listed; // null: the variable is not set
+        bool seen;
+    } cases[] = {
+        {"/dev/hidraw3", nullptr, true},
+        {"/dev/hidraw3", "", false},
+        {"/dev/hidraw3", "/dev/hidraw3", true},
+        {"/dev/hidraw3", "/dev/hidraw1:/dev/hidraw3", true},
+        {"/dev/hidraw3", "/dev/hidraw3:", true},
+        {"/dev/hidraw3", "::/dev/hidraw33:/dev/hidraw", false},
+        {"/dev/hidraw3", "/dev/hidraw1", false},
+        {"", "", false},
+        {"", ":", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HidDeviceListed(c.path, c.listed), c.seen) << c.path << " / " << (c.listed ? c.listed : "unset");
+}

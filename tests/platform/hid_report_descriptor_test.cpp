@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -144,13 +145,16 @@ class HidrawLayoutFromFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = std::filesystem::temp_directory_path()
-              / ("qk715-hidraw-" + std::to_string(::getpid()) + "-"
-                 + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
+        // A name no other process has: made here, removed only by its maker.
+        std::string pattern = (std::filesystem::temp_directory_path() / "qk715-hidraw-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void TearDown() override
+    {
+        if (!root_.empty())
+            std::filesystem::remove_all(root_);
+    }
 
     void WriteDescriptor(const std::string& node, const Bytes& bytes)
     {

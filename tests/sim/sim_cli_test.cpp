@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -152,12 +153,62 @@ TEST(SimCli, HelpAndBadOptions)
     }
 }
 
+// A port that another program holds (a user's simulator already running,
+// say) ends the program with its message, for datagrams as for TCP: a
+// second simulator never shares the first one's port.
+TEST(SimCli, APortInUseEndsTheProgram)
+{
+    struct Case {
+        int type;
+        const char* option;
+        std::vector<std::string> others;
+        const char* says;
+    };
+    const Case cases[] = {
+        {SOCK_STREAM, "--tcp-port", {"--no-udp", "--no-pty"}, "cannot listen on 127.0.0.1:"},
+        {SOCK_DGRAM, "--udp-port", {"--no-tcp", "--no-pty"}, "cannot bind 127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        // The holder allows address reuse, as the simulator's own sockets
+        // may.
+        const int held = ::socket(AF_INET, c.type | SOCK_CLOEXEC, 0);
+        ASSERT_GE(held, 0);
+        const int one = 1;
+        ::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&addr), length), 0);
+        ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+        if (c.type == SOCK_STREAM) {
+            ASSERT_EQ(::listen(held, 1), 0);
+        }
+        const std::string port = std::to_string(ntohs(addr.sin_port));
+        std::vector<std::string> args = c.others;
+        args.push_back(c.option);
+        args.push_back(port);
+        Program program(args);
+        ASSERT_TRUE(program.Started());
+        const int status = program.Stop(0); // ends by itself, or is killed by the destructor
+        ::close(held);
+        EXPECT_EQ(status, 1) << program.Output();
+        EXPECT_NE(program.Output().find(c.says + port), std::string::npos) << program.Output();
+    }
+}
+
 TEST(SimCli, ServesOnLoopbackAndStopsOnSignals)
 {
-    // A 886-byte image file to start from.
-    char imagePath[] = "/tmp/qk715-sim-test-XXXXXX";
-    const int fd = ::mkstemp(imagePath);
+    // A 886-byte image file to start from, of this test's own, removed at
+    // the end however the test ends.
+    std::string imagePath = (std::filesystem::temp_directory_path() / "qk715-sim-test-XXXXXX").string();
+    const int fd = ::mkstemp(imagePath.data());
     ASSERT_GE(fd, 0);
+    struct RemovedAtTheEnd {
+        const std::string& path;
+        ~RemovedAtTheEnd() { ::unlink(path.c_str()); }
+    } removed{imagePath};
     LSimBytes image(886);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<std::uint8_t>(i * 7);
@@ -199,7 +250,6 @@ TEST(SimCli, ServesOnLoopbackAndStopsOnSignals)
                   std::string::npos)
             << program.Output();
     }
-    ::unlink(imagePath);
 }
 
 } // namespace

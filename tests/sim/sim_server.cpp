@@ -42,14 +42,20 @@ sockaddr_in Loopback(std::uint16_t port)
 }
 
 // Binds a socket of the given type to 127.0.0.1:port; returns the fd and the
-// port actually bound, or -1.
+// port actually bound, or -1. A port some other socket holds is refused:
+// the listener may take a port whose old connections linger after a close
+// (address reuse, which never lets two listeners share one), but the
+// discovery responder asks for none, since for datagrams it would let a
+// second simulator bind the port of a first one and take its datagrams.
 int BindLoopback(int type, std::uint16_t port, std::uint16_t& bound)
 {
     int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (type == SOCK_STREAM) {
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     sockaddr_in addr = Loopback(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         CloseFd(fd);

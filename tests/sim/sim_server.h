@@ -53,7 +53,8 @@ public:
     // (or Stop() must come first).
     std::string StartHid(LFakeHidBus& bus);
     // Answers discovery datagrams on 127.0.0.1:port (0 = any free port);
-    // returns the port bound, 0 on failure.
+    // returns the port bound, 0 on failure, also when another socket holds
+    // the port (a second simulator never shares a first one's datagrams).
     std::uint16_t StartUdp(std::uint16_t port = kSimUdpPort);
 
     // Closes every link, unplugs the HID device and joins the I/O thread.

@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,10 +72,26 @@ void Write(int fd, const LSimBytes& bytes)
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-// Local addresses ("0100007F" for 127.0.0.1) of the sockets of
+// The inodes of this process's open sockets.
+std::set<std::string> OwnSocketInodes()
+{
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0 && target.back() == ']')
+            inodes.insert(target.substr(8, target.size() - 9));
+    }
+    return inodes;
+}
+
+// Local addresses ("0100007F" for 127.0.0.1) of this process's sockets in
 // /proc/net/<table> bound to this port; for TCP the listening ones only.
+// The table lists every process's sockets, and once this process has let a
+// port go, another may take it.
 std::vector<std::string> BoundAddresses(const std::string& table, std::uint16_t port)
 {
+    const std::set<std::string> own = OwnSocketInodes();
     std::ifstream in("/proc/net/" + table);
     std::string line;
     std::getline(in, line); // header
@@ -82,10 +100,10 @@ std::vector<std::string> BoundAddresses(const std::string& table, std::uint16_t 
     std::snprintf(want, sizeof want, ":%04X", port);
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
         const bool listening = table != "tcp" || state == "0A";
-        if (listening && local.size() == 13 && local.substr(8) == want)
+        if (listening && own.count(inode) != 0 && local.size() == 13 && local.substr(8) == want)
             out.push_back(local.substr(0, 8));
     }
     return out;
@@ -431,6 +449,33 @@ TEST(SimServerUdp, AnswersTheDiscoveryDatagramOnLoopback)
     receiveTimeout(kQuiet);
     send(discovery, discovery.size() + 1);
     EXPECT_LT(::recv(sock.get(), buf, sizeof buf, 0), 0);
+}
+
+// A port held by another socket, even one that allows address reuse as a
+// simulator once did, is refused: the datagrams sent there would reach only
+// one of the two. A port of the system's choice is still had.
+TEST(SimServerUdp, APortHeldElsewhereIsRefused)
+{
+    LSimServer first;
+    const std::uint16_t port = first.StartUdp(0);
+    ASSERT_NE(port, 0);
+    LSimServer second;
+    EXPECT_EQ(second.StartUdp(port), 0);
+    EXPECT_EQ(second.UdpPort(), 0);
+
+    Fd sharing(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int one = 1;
+    ASSERT_EQ(::setsockopt(sharing.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one), 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(::bind(sharing.get(), reinterpret_cast<sockaddr*>(&local), length), 0);
+    ASSERT_EQ(::getsockname(sharing.get(), reinterpret_cast<sockaddr*>(&local), &length), 0);
+    EXPECT_EQ(second.StartUdp(ntohs(local.sin_port)), 0);
+    const std::uint16_t own = second.StartUdp(0);
+    EXPECT_NE(own, 0);
+    EXPECT_EQ(second.UdpPort(), own);
 }
 
 // ---- life cycle -----------------------------------------------------------------------------------
