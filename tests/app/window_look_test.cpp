@@ -98,8 +98,9 @@ TEST_F(WindowLookTest, TheWindowManagerShowsEachCaptionOnceAndTheApplicationKeep
     EXPECT_EQ(ShownTitle(*fmMain), QStringLiteral("QK715 DSP Processor Editor V1.0"));
     // Every other window shows its own caption too.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<LForm*>(window) != nullptr)
+        if (qobject_cast<LForm*>(window) != nullptr) {
             EXPECT_EQ(ShownTitle(*window), window->windowTitle()) << qPrintable(window->objectName());
+        }
     }
 }
 

@@ -138,8 +138,9 @@ TEST_P(TypedQ, SnapsToTheQTableOrIsRefused)
     const QCase& c = GetParam();
     const std::optional<int> index = eq_text::ReadQ(c.typed);
     EXPECT_EQ(index, c.index) << "typed '" << c.typed << "'";
-    if (index)
+    if (index) {
         EXPECT_EQ(eq_text::QIndexText(*index), c.shown) << c.typed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, TypedQ,
