@@ -200,5 +200,5 @@ void TfmMain::FinishDownload()
     setEnabled(true);
     setFocus();
     SendCommand(reset, true, kFramed);
-    tmDisconnect->Start();
+    StartDisconnectTimer();
 }

@@ -248,7 +248,7 @@ void TfmMain::OnIdentifyReply(const LBytes& data)
             fmInformation->SetMessage(LookupText(QString::fromLatin1(error)));
             fmInformation->ShowModal();
         }
-        tmDisconnect->Start();
+        StartDisconnectTimer();
         return;
     }
     rzbMenuLink->setText(LookupText(QStringLiteral("SID_ONLINE")));

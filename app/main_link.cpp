@@ -266,8 +266,10 @@ void TfmMain::HidCtlDeviceUnplug(const LHidDevicePtr& device)
     HidCtl->CheckIn(device);
     if (isVisible() && lbStatus->text() == QStringLiteral("Detect HID"))
         lbStatus->setText(QStringLiteral("OffLine"));
-    if (usbProc)
+    if (usbProc) {
+        linkBrokenTry_ = linkTry_;
         tmLinkBroken->Start();
+    }
 }
 
 void TfmMain::HidCtlDeviceData(const LHidDevicePtr&, quint8 reportId, const QByteArray& data)

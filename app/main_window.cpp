@@ -339,7 +339,7 @@ void TfmMain::rzbMenuLinkClick()
         SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_DISCONNECT), true, kFramed);
         if (connectItem)
             connectItem->setText(LookupText(QStringLiteral("SID_CONNECT")));
-        tmDisconnect->Start();
+        StartDisconnectTimer();
         return;
     }
     if (connectItem)
@@ -361,8 +361,16 @@ void TfmMain::tmSplashOffTimer()
         asScreen->hide();
 }
 
+void TfmMain::StartDisconnectTimer()
+{
+    disconnectTry_ = linkTry_;
+    tmDisconnect->Start();
+}
+
 void TfmMain::tmDisconnectTimer()
 {
+    if (disconnectTry_ != linkTry_)
+        return; // its link was replaced by a later try's meanwhile
     if (commProc || usbProc || netProc) {
         Disconnect();
         LinkLostToConnectDialog();
@@ -371,6 +379,8 @@ void TfmMain::tmDisconnectTimer()
 
 void TfmMain::tmLinkBrokenTimer()
 {
+    if (linkBrokenTry_ != linkTry_)
+        return; // its link was replaced by a later try's meanwhile
     Disconnect();
     ShowConnectDialogAfterLoss();
 }

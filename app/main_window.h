@@ -203,7 +203,8 @@ public:
 
     // ---- Services for the small windows ----------------------------------------
     void SetExitConfirmed(bool confirmed) override { exitConfirmed = confirmed; }
-    void StartDisconnectTimer() override { tmDisconnect->Start(); }
+    // Arms tmDisconnect for the open link's try.
+    void StartDisconnectTimer() override;
     void CloseMainWindow() override { Close(); }
     void ResetEq(int channel) override;
     void ShowPresetName(int preset, const std::string& name) override;
@@ -505,11 +506,15 @@ private:
     // Set while the editor itself aborts the client socket: the end of that
     // connection is no lost link.
     bool abortingClientSocket_ = false;
-    // The connect dialog's try that opened the open transport, and the one
-    // whose link the foreign-reply scan (tmComScan) was armed on: what a
-    // link reports to the dialog names its own try.
+    // The connect dialog's try that opened the open transport, and those
+    // whose link the foreign-reply scan (tmComScan), the disconnect step
+    // (tmDisconnect) and the link-broken step (tmLinkBroken) were armed on:
+    // what a link reports to the dialog names its own try, and a step of a
+    // link that a later try has replaced since does nothing.
     LConnectTry linkTry_ = 0;
     LConnectTry comScanTry_ = 0;
+    LConnectTry disconnectTry_ = 0;
+    LConnectTry linkBrokenTry_ = 0;
     // What the handshake awaits: an unasked or repeated answer is ignored.
     bool awaitingIdentify_ = false;
     bool awaitingLockStatus_ = false;

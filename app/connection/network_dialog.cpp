@@ -178,8 +178,11 @@ void TfmNetwork::StartSearch()
 
 void TfmNetwork::ScanCandidates()
 {
-    // Whatever try ran before (of this search or an earlier one) has ended.
+    // Whatever try ran before (of this search or an earlier one) has ended,
+    // also one whose transport was still to be opened.
     ++currentTry_;
+    for (LTimer* run : {tmRunUsbConnect, tmRunNetConnect, tmRunComConnect})
+        run->Stop();
     cbCOM->clear();
     cbCOM->addItems(SerialPortList());
     if (cbCOM->count() > 0)

@@ -9,6 +9,7 @@
 //                          DIR/response_phase.png and DIR/band_table.png
 #include "band_table_demo.h"
 #include "eq_graph_look.h"
+#include "picture_file.h"
 #include "response_graph.h"
 
 #include "theme.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -107,14 +107,6 @@ QImage RenderDemoGraph(bool phase)
     Plot plot(&graph);
     BuildDemoGraph(graph, plot, phase);
     return graph.grab().toImage();
-}
-
-// Writes the picture aside, then renames it over the old one: a run beside
-// this one (or a viewer) never meets half a file.
-bool SavePictureWhole(const QImage& image, const QString& path)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 int main(int argc, char** argv)

@@ -57,38 +57,69 @@ TEST_F(ForeignReplyTest, RightAfterTheIdentifyReplyTheTryStaysSuccessful)
     EXPECT_TRUE(PumpUntil([&] { return window->rzbMenuLink->isEnabled(); }, 10000));
 }
 
-// A foreign reply on the first search's network try arms the scan that
-// fails that try; the user starts a second search before the scan runs, and
-// the processor answers that one with the editor's ID. The scan belongs to
-// the first search's try: it may drop that try's link, but must not end the
-// second search's try, which goes on and finds the processor.
-TEST_F(ForeignReplyTest, AScanOfAnEarlierSearchsForeignReplyLeavesTheNewSearchAlone)
+// A step of the main window armed on the first search's link comes late:
+// the foreign-reply scan of a try that got another device's reply, or the
+// disconnect step of the offline key. Meanwhile the user has started a
+// second search, which the processor answers with the editor's ID. The step
+// belongs to the first link's try: it may drop that link, but must not end
+// the second search's try, before or after that try has opened its own link.
+TEST_F(ForeignReplyTest, ALateStepOfAnEarlierSearchsLinkLeavesTheNewSearchAlone)
 {
-    TfmNetwork dialog(*window);
-    fmNetwork = &dialog;
-    TfmNetwork::Timing timing = dialog.GetTiming();
-    timing.netWatchDogMs = 60000; // no try ends by its time here, however busy the machine
-    dialog.SetTiming(timing);
-    int scansDue = 0;
-    const auto scan = window->tmComScan->OnTimer;
-    window->tmComScan->OnTimer = [&](LTimer*) { ++scansDue; };
-    server.Processor().SetReplyDeviceId(2);
+    struct Case {
+        const char* name;
+        LTimer* TfmMain::*timer;
+        bool foreignFirst;   // the first try gets another device's reply
+        bool afterNewLink;   // the step comes once the second try's link is open
+    };
+    const Case cases[] = {
+        {"foreign-reply scan, before the new link", &TfmMain::tmComScan, true, false},
+        {"foreign-reply scan, after the new link", &TfmMain::tmComScan, true, true},
+        {"disconnect step, after the new link", &TfmMain::tmDisconnect, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        server.Processor().ClearReceived();
+        server.Processor().SetReplyDeviceId(std::nullopt);
+        TfmNetwork dialog(*window);
+        fmNetwork = &dialog;
+        TfmNetwork::Timing timing = dialog.GetTiming();
+        timing.netWatchDogMs = 60000; // no try ends by its time here, however busy the machine
+        dialog.SetTiming(timing);
+        LTimer* timer = (*window).*c.timer;
+        int due = 0;
+        const auto step = timer->OnTimer;
+        timer->OnTimer = [&](LTimer*) { ++due; };
 
-    dialog.show();
-    dialog.StartSearch();
-    ASSERT_TRUE(PumpUntil([&] { return scansDue > 0; }));
-    server.Processor().SetReplyDeviceId(std::nullopt);
-    dialog.StartSearch();
-    // The scan comes late, after the second search's start: as it would
-    // from the event loop, before the second search's try has begun.
-    window->tmComScan->OnTimer = scan;
-    scan(window->tmComScan);
+        if (c.foreignFirst)
+            server.Processor().SetReplyDeviceId(2);
+        dialog.show();
+        dialog.StartSearch();
+        if (!c.foreignFirst) {
+            ASSERT_TRUE(PumpUntil([&] { return window->online && !dialog.isVisible(); }));
+            window->rzbMenuLinkClick(); // offline: the disconnect goes out, its step is armed
+        }
+        ASSERT_TRUE(PumpUntil([&] { return due > 0; }));
+        server.Processor().SetReplyDeviceId(std::nullopt);
+        // The second search's try is answered late, so that the step can
+        // come while it runs.
+        server.Processor().SetReplyDelay(std::chrono::milliseconds(c.afterNewLink ? 1000 : 0));
+        dialog.show();
+        dialog.StartSearch();
+        if (c.afterNewLink) {
+            ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_CONNECT) == 2; }));
+        }
+        timer->OnTimer = step;
+        step(timer);
+        server.Processor().SetReplyDelay(std::chrono::milliseconds(0));
 
-    EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 20000));
-    EXPECT_TRUE(dialog.IsDeviceFound());
-    EXPECT_NE(dialog.lblScan->text(), window->LookupText(QStringLiteral("SID_NO_DEVICE")));
-    EXPECT_TRUE(PumpUntil([&] { return window->online && window->netProc; }, 20000));
-    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_CONNECT), 2);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 20000));
+        EXPECT_TRUE(dialog.IsDeviceFound());
+        EXPECT_TRUE(PumpUntil([&] { return window->online && window->netProc; }, 20000));
+        EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_CONNECT), 2);
+        window->tmDisconnect->Stop();
+    }
 }
 
 // One preset-name reply with another device ID: the transport resends the
