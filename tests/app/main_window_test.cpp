@@ -1199,9 +1199,11 @@ TEST_F(MainWindowTest, TheOnlineButtonDisconnectsAndEndsTheLinkLater)
     EXPECT_NE(window->netProc.get(), nullptr);
     // The link ends 300 ms later (a timer is never early; a busy machine may
     // run it late), and the disconnect went out before it.
+    // A processor slower than the reply timeout gets the disconnect again,
+    // so it may count more than one.
     ASSERT_TRUE(PumpUntil([&] { return window->netProc == nullptr; }, 10000));
     EXPECT_GE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(300));
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; }));
     EXPECT_FALSE(window->online);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
@@ -1218,7 +1220,10 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     window->show();
     EXPECT_TRUE(window->Close());
     EXPECT_EQ(window->netProc.get(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) == 1; }));
+    // The link is closed: whatever arrives now was written before it ended.
+    // A reply later than the reply timeout (a busy machine) has the
+    // disconnect sent again, which the processor counts too.
+    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; }));
 }
 
 // Identify texts: accepted only when the first ten characters are the
