@@ -5,6 +5,8 @@
 #include "bitmap_button.h"
 #include "label.h"
 
+#include <QTcpSocket>
+
 using namespace apptest;
 
 namespace {
@@ -102,17 +104,28 @@ TEST_F(ForeignReplyTest, ALateStepOfAnEarlierSearchsLinkLeavesTheNewSearchAlone)
         }
         ASSERT_TRUE(PumpUntil([&] { return due > 0; }));
         server.Processor().SetReplyDeviceId(std::nullopt);
-        // The second search's try is answered late, so that the step can
-        // come while it runs.
-        server.Processor().SetReplyDelay(std::chrono::milliseconds(c.afterNewLink ? 1000 : 0));
         dialog.show();
         dialog.StartSearch();
+        bool stepped = false;
+        auto runStep = [&] {
+            stepped = true;
+            timer->OnTimer = step;
+            step(timer);
+        };
+        // After the new link: the step comes as the second try's connect
+        // frame leaves the socket. Its answer is read on this thread, so it
+        // is not taken before the step however busy the machine (no reply
+        // timeout races a held-back answer).
+        QObject written;
         if (c.afterNewLink) {
-            ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_CONNECT) == 2; }));
+            QObject::connect(window->ClientSocket, &QTcpSocket::bytesWritten, &written, [&](qint64) {
+                if (!stepped && window->connecting && window->netProc)
+                    runStep();
+            });
+            ASSERT_TRUE(PumpUntil([&] { return stepped; }));
+        } else {
+            runStep();
         }
-        timer->OnTimer = step;
-        step(timer);
-        server.Processor().SetReplyDelay(std::chrono::milliseconds(0));
 
         EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 20000));
         EXPECT_TRUE(dialog.IsDeviceFound());

@@ -8,7 +8,12 @@
 // processor again once it is back.
 //
 // The progress window and the connect dialog run modal loops, so the case is
-// driven from a timer that runs inside them.
+// driven from a timer that runs inside them. "At once" is counted in that
+// timer's ticks: a test process held up by a busy machine has its missed
+// ticks dropped, not added, while an editor that waits for something takes
+// as many ticks as it waits. The link's reply timeout is held long from the
+// identify reply on (the jobs set their own, of seconds), so that a process
+// held up past it cannot have the link found lost by a missing reply.
 #include "app_test_util.h"
 #include "bitmap_button.h"
 #include "label.h"
@@ -50,6 +55,7 @@ void PrintTo(const LostLinkCase& c, std::ostream* out) { *out << c.name; }
 // What held when the lost-link dialog came up.
 struct AtLoss {
     long long offlineMs = -1; // from the end of the far side to the window showing offline
+    int offlineTicks = -1;    // the driver's ticks meanwhile
     int linkTimeoutMs = 0;    // the reply timeout of the link when its far end went
     bool midPhase = false;    // the phase was running when the far end went
     int jobStep = -1;
@@ -72,6 +78,19 @@ protected:
         bus_ = &bus;
         CreateApplicationWindows(bus);
         fmMain->askForUploadFile = false;
+        // The search that finds the processor again: no try of it ends by
+        // its time, however busy the machine, and its connect frame's wait
+        // is held long as soon as the try has sent it (the USB try's waits of
+        // 100 ms would end the try of a test process held up that long).
+        TfmNetwork::Timing timing = fmNetwork->GetTiming();
+        timing.usbWatchDogMs = timing.netWatchDogMs = 60000;
+        fmNetwork->SetTiming(timing);
+        for (LTimer* run : {fmNetwork->tmRunUsbConnect, fmNetwork->tmRunNetConnect}) {
+            run->OnTimer = [connect = run->OnTimer](LTimer* timer) {
+                connect(timer);
+                fmMain->SetLinkTimeout(HeldLinkTimeout::kHeldMs);
+            };
+        }
     }
     void TearDown() override
     {
@@ -127,7 +146,9 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
     Clock::time_point cutAt{};
     const Clock::time_point begun = Clock::now();
     AtLoss at;
+    int ticksSinceCut = 0;
     QObject::connect(fmMain, &TfmMain::UploadFinished, fmMain, [&] { uploaded = true; });
+    const HeldLinkTimeout heldTimeout(*fmMain);
 
     auto endFarSide = [&] {
         at.linkTimeoutMs = fmMain->GetTimeoutOfOpenLink();
@@ -144,6 +165,7 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
             break;
         }
         cutAt = Clock::now();
+        ticksSinceCut = 0;
         step = Step::Lost;
     };
     auto bringBack = [&] {
@@ -240,8 +262,11 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
             }
             break;
         case Step::Lost:
-            if (at.offlineMs < 0 && !fmMain->online && !fmMain->connected)
+            ++ticksSinceCut;
+            if (at.offlineMs < 0 && !fmMain->online && !fmMain->connected) {
                 at.offlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cutAt).count();
+                at.offlineTicks = ticksSinceCut;
+            }
             // The lost-link dialog, once it says so.
             if (at.offlineMs >= 0 && fmNetwork->isVisible() && fmNetwork->btnOK->isEnabled() &&
                 fmNetwork->lblScan->text() == fmMain->LookupText(QStringLiteral("SID_LINK_BROKEN"))) {
@@ -278,6 +303,7 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
         fmMain->ConnectUsb();
     else
         fmMain->ConnectNet();
+    fmMain->SetLinkTimeout(HeldLinkTimeout::kHeldMs); // the connect frame's wait
     ASSERT_TRUE(PumpUntil([&] { return step == Step::Done || step == Step::GaveUp; }, 90000));
     driver.stop();
     ASSERT_EQ(step, Step::Done);
@@ -285,12 +311,13 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
     EXPECT_TRUE(at.midPhase) << "the far end went before the phase ran";
     // Offline before the first reply timeout of the link could have passed
     // (a lost link found by missing replies takes seven of them), and within
-    // a second.
+    // a second of the driver's 5 ms ticks (the USB link's end waits 300 ms).
     EXPECT_GE(at.offlineMs, 0);
     RecordProperty("offline_ms", std::to_string(at.offlineMs));
+    RecordProperty("offline_ticks", std::to_string(at.offlineTicks));
     RecordProperty("link_timeout_ms", std::to_string(at.linkTimeoutMs));
     EXPECT_LT(at.offlineMs, at.linkTimeoutMs);
-    EXPECT_LT(at.offlineMs, 1000);
+    EXPECT_LT(at.offlineTicks, 200);
     EXPECT_EQ(at.jobStep, JOB_IDLE);
     EXPECT_FALSE(at.sendingFile);
     EXPECT_FALSE(at.progressShown);

@@ -117,6 +117,9 @@ TEST_F(NameBytesTest, NamesReadShowDecodedAndTheModelKeepsTheBytes)
 // name, as it shows, sends its bytes unchanged.
 TEST_F(NameBytesTest, ChannelNamesLeftAsTheyShowGoBackUnchanged)
 {
+    // The frames are compared one by one: a test process held up past the
+    // link's reply timeout would have a name sent twice.
+    const HeldLinkTimeout timeout(*window);
     ConnectOnline(*window, server);
     nameList->Show();
     EXPECT_EQ(nameList->edMatrixChName[4]->text(), kBassText);

@@ -691,6 +691,9 @@ TEST_F(StripsTest, OnlineTheStripsFollowTheProcessor)
     server.Processor().SetLevels(levels);
     server.Processor().SetLimiterBits(0xFF);
 
+    // The typed gain is counted below: a test process held up past the
+    // link's reply timeout would have it sent twice.
+    const apptest::HeldLinkTimeout timeout(*window);
     ConnectOnline(*window, server);
     EXPECT_EQ(Fader(7)->Position(), 150 - 280);
     EXPECT_EQ(Edit(7)->text(), QStringLiteral("-13.0dB"));
@@ -698,9 +701,17 @@ TEST_F(StripsTest, OnlineTheStripsFollowTheProcessor)
 
     server.Processor().ClearReceived();
     Type(7, QStringLiteral("-6"));
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_GAIN) == 1; }));
-    ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
-    EXPECT_EQ(server.Processor().Received().back().payload, (sim::LSimBytes{7, 220, 0}));
+    // Counted once the link is idle. The level polls go on meanwhile, so the
+    // gain need not be the last frame the processor received.
+    ASSERT_TRUE(PumpUntil([&] {
+        return server.Processor().CountReceived(code::CM_MCS_GAIN) > 0 && !window->netProc->IsBusy();
+    }));
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_GAIN), 1u);
+    for (const auto& r : server.Processor().Received()) {
+        if (r.code == code::CM_MCS_GAIN) {
+            EXPECT_EQ(r.payload, (sim::LSimBytes{7, 220, 0}));
+        }
+    }
 
     server.Processor().ClearReceived();
     LWindowLists::Get().RefreshAllWindows();
