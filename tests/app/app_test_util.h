@@ -79,13 +79,33 @@ inline std::unique_ptr<TfmMain> MakeMainWindow(LFakeHidBus& bus)
     return window;
 }
 
+// Whether the processor received the keep-alive that closes a
+// synchronisation: one after the request for the image's last block. The
+// link's heartbeat sends a keep-alive too, whenever the link has stood idle
+// for two seconds; the link stands idle mid-read when a lost reply leaves
+// the read to the chain watch, and this thread held up for a while lets the
+// heartbeat come before the chain watch asks again.
+inline bool SynchronisationClosed(sim::LSimServer& server)
+{
+    bool lastBlockAsked = false;
+    for (const auto& r : server.Processor().Received()) {
+        if (!r.handled)
+            continue;
+        if (r.code == code::CM_MCS_READ_CURRENT_BLOCK && !r.payload.empty() && r.payload[0] == kBlockCount - 1)
+            lastBlockAsked = true;
+        else if (r.code == code::CM_MCS_KEEP_ALIVE && lastBlockAsked)
+            return true;
+    }
+    return false;
+}
+
 // Connects over TCP to the simulator and waits until the synchronisation's
 // closing keep-alive reached the processor; its log is kept.
 inline void ConnectAndSynchronise(TfmMain& window, sim::LSimServer& server)
 {
     window.devicePort = server.StartTcp(0);
     window.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return SynchronisationClosed(server); }));
 }
 
 // Connects and synchronises, waits until the link is idle and starts the

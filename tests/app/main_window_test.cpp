@@ -246,7 +246,9 @@ TEST_F(MainWindowTest, NetworkFramesReachTheProcessorAndRepliesTheDispatcher)
     QSignalSpy replies(window.get(), &TfmMain::ReplyDispatched);
     ASSERT_TRUE(window->OpenNetTransport());
     window->SendCommand(CM_MCS_GAIN(1, 4, 77), true, kFramed);
-    ASSERT_TRUE(PumpUntil([&] { return replies.count() == 1; }));
+    // The reply comes through this thread: held up for the link's timeout,
+    // the transport resends the frame, and its second answer follows.
+    ASSERT_TRUE(PumpUntil([&] { return replies.count() >= 1; }));
     EXPECT_EQ(replies[0][0].value<LCmd>().GetCode(), code::CM_MCS_ACK);
     EXPECT_EQ(server.Processor().Image()[256 + 66], 77);
 }
@@ -338,13 +340,20 @@ TEST_F(MainWindowTest, AnEditDuringTheImageReadIsNotLostFromTheModel)
 TEST_F(MainWindowTest, ALockedProcessorWaitsForItsPassword)
 {
     server.Processor().SetLock(true, "1234");
+    bool prompted = false;
+    window->tmUnlockPrompt->OnTimer = [&prompted, prompt = window->tmUnlockPrompt->OnTimer](LTimer* timer) {
+        prompted = true;
+        prompt(timer);
+    };
     window->devicePort = server.StartTcp(0);
     window->ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return window->jobStep == JOB_UNLOCK; }));
     PumpFor(100);
     EXPECT_TRUE(window->online);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_GET_PRESET_LIST), 0u);
-    EXPECT_TRUE(window->tmUnlockPrompt->Enabled());
+    // The prompt comes a second after the lock status: it is on its way, or
+    // has come already when this thread was held up that long.
+    EXPECT_TRUE(window->tmUnlockPrompt->Enabled() || prompted);
 }
 
 // Replies of another device are never acted on; with no search running
@@ -366,6 +375,9 @@ TEST_F(MainWindowTest, RepliesOfAnotherDeviceAreNotActedOn)
 
 TEST_F(MainWindowTest, StoreThenRecallAPreset)
 {
+    // The edit before the store would wait a second for its answer: a
+    // thread held up that long would have it sent twice.
+    const HeldLinkTimeout timeout(*window);
     ConnectOnline(*window, server);
     window->unitControl->SetGain(4, 150); // the current settings to store
     std::array<std::uint8_t, kPresetNameSize> name{};
@@ -428,6 +440,10 @@ TEST_F(MainWindowTest, AnUploadReadsEveryStoredPreset)
             bytes[0] = 0xFF; // stored
             local.Processor().SetPreset(p, bytes);
         }
+        // The system block and the first preset's selection would wait a
+        // second for their answers (the blocks wait five): a thread held up
+        // that long would have them asked twice.
+        const HeldLinkTimeout timeout(*w);
         ConnectOnline(*w, local);
         if (duplicate)
             for (int n = 1; n < 60; ++n)
@@ -1064,6 +1080,9 @@ TEST_F(MainWindowTest, AProcessorFallingSilentMidSynchronisationEndsTheLinkClean
 TEST_F(MainWindowTest, AReplyBeforeTheCloseIsTakenThenTheLinkEnds)
 {
     LeftConnectDialog left(*window);
+    // No level poll is resent: the second answer of one could come as the
+    // first reply counted below, and have the processor close after it.
+    const HeldLinkTimeout timeout(*window);
     ConnectOnline(*window, server);
     window->StopMeters();
     ASSERT_TRUE(PumpUntil([&] { return !window->netProc->IsBusy(); }));
@@ -1482,7 +1501,9 @@ TEST_F(StartupTest, UnlockingALockedProcessorReadsItIntoTheModel)
     });
     poll.start(20);
     fmMain->ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }, 10000));
+    // The link stands idle until the password goes out: a heartbeat's
+    // keep-alive may come first.
+    ASSERT_TRUE(PumpUntil([&] { return SynchronisationClosed(server); }));
     PumpUntil([&] { return !fmLockPassWord->isVisible() && !fmProcess->isVisible(); });
     poll.stop();
     EXPECT_TRUE(prompted);
