@@ -1148,6 +1148,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("device.unt"));
+        QSignalSpy uploadFinished(w.get(), &TfmMain::UploadFinished);
         if (upload) {
             ASSERT_TRUE(w->StartUpload());
         } else {
@@ -1168,9 +1169,11 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         EXPECT_EQ(w->jobStep, JOB_IDLE);
         EXPECT_FALSE(w->sendingFile);
         EXPECT_TRUE(w->isEnabled());
-        PumpFor(400); // the upload's file step would come now
+        // The upload's end (the step that saves what was read) would come
+        // now: an upload the link cut short never reaches it.
+        PumpFor(400);
         if (upload) {
-            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_EQ(uploadFinished.count(), 0);
         }
         w.reset();
         sim2.Stop();
