@@ -305,7 +305,7 @@ void TfmMain::FormClose(LCloseAction& action)
     }
     // The last frames (the disconnect of the exit dialog) leave before the
     // link closes.
-    FlushTransport(1000);
+    FlushTransport(kCloseFlushMs);
     CloseTransport();
 }
 

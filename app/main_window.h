@@ -109,6 +109,9 @@ public:
     void CloseTransport();
     // Lets the open transport write what it holds (at most timeoutMs).
     void FlushTransport(int timeoutMs);
+    // How long a confirmed close waits for the last frames to leave: a
+    // silent link holds the exit no longer.
+    static constexpr int kCloseFlushMs = 1000;
 
     // Opens a transport on the devices the window holds; the connection
     // handshake drives them. False when it cannot be opened.

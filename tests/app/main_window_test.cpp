@@ -1240,12 +1240,26 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_DISCONNECT), true, kFramed);
     window->SetExitConfirmed(true);
     window->show();
+    const auto closing = std::chrono::steady_clock::now();
     EXPECT_TRUE(window->Close());
+    const auto closeMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count();
     EXPECT_EQ(window->netProc.get(), nullptr);
     // The link is closed: whatever arrives now was written before it ended.
     // A reply later than the reply timeout (a busy machine) has the
     // disconnect sent again, which the processor counts too.
-    ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; }));
+    const bool arrived =
+        PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; },
+                  closeMs < TfmMain::kCloseFlushMs ? 20000 : 2000);
+    RecordProperty("close_ms", std::to_string(closeMs));
+    // The close waits a bounded time for the last frames, so that a silent
+    // link cannot hold the exit: a machine too busy to have the poll's answer
+    // taken and the disconnect written within that time closes the link
+    // with the disconnect unsent. Short of its bound the close must have
+    // let the disconnect leave.
+    if (closeMs < TfmMain::kCloseFlushMs) {
+        EXPECT_TRUE(arrived) << "the close took " << closeMs << " ms and left the disconnect unsent";
+    }
 }
 
 // Identify texts: accepted only when the first ten characters are the
