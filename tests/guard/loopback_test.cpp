@@ -114,16 +114,19 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
     QString linkPort;
     bool onlineOverExpectedLink = false;
     script
-        .WaitFor("the windows are made",
-                 [&] {
-                     if (fmMain == nullptr || fmNetwork == nullptr)
-                         return false;
-                     // The hidden scan button sends one more discovery round.
-                     fmMain->rzbIpScanClick();
-                     return true;
-                 })
-        .WaitFor("the simulator's discovery answer is taken",
+        .WaitFor("the windows are made", [&] { return fmMain != nullptr && fmNetwork != nullptr; })
+        // The start's own discovery round goes to the simulator (its port
+        // comes from the environment). Its answer comes in before the start's
+        // search opens a network link (after timers of 300 and 100 ms), and so
+        // is listed: while a network link is open an answer changes nothing.
+        .WaitFor("the simulator's answer to the start's discovery is taken",
                  [&] { return server.DiscoveryAnswerCount() >= 1 && fmMain->Discovery().Addresses().size() == 1; })
+        // The hidden scan button sends one more discovery round. The search
+        // may have a network link open by now (a busy machine runs this step
+        // late), so the simulator's answer is waited for, not the list.
+        .Then(
+            "the scan button's round is answered", [] { fmMain->rzbIpScanClick(); },
+            [&] { return server.DiscoveryAnswerCount() >= 2; })
         .WaitFor("the editor is online and has read the processor", [&] {
             if (!fmMain->online || server.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) == 0)
                 return false;

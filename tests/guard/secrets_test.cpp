@@ -56,6 +56,13 @@ std::vector<std::string> Fields(const std::string& line, const std::string& pref
     return fields;
 }
 
+// The frame that carries the password is counted in the traffic log: it
+// must go out exactly once. The open link's reply timeout (a second on the
+// network) is held at a minute just before the password is typed, so that a
+// reply a busy machine holds up has the frame sent once all the same, not
+// resent and listed twice.
+void HoldLinkTimeout() { fmMain->SetLinkTimeout(60000); }
+
 // ---- The detector ------------------------------------------------------------------------
 
 TEST(SecretDetector, FindsThePasswordInEveryFormItCouldBeWrittenIn)
@@ -204,6 +211,7 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
             .Then(
                 "the password locks the processor and the link ends",
                 [] {
+                    HoldLinkTimeout();
                     guard::TypeInto(fmLockSetup->edName, PasswordText());
                     QTest::keyClick(fmLockSetup->edName, Qt::Key_Return);
                 },
@@ -218,6 +226,7 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
             .Then(
                 "the password unlocks it and the editor reads it again",
                 [] {
+                    HoldLinkTimeout();
                     guard::TypeInto(fmLockPassWord->edName, PasswordText());
                     QTest::keyClick(fmLockPassWord->edName, Qt::Key_Return);
                 },

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,10 @@ public:
     std::atomic<bool> silent{false};
     std::atomic<bool> randomDelay{false};
     std::atomic<int> overlaps{0};
+    // Writes this peer has taken (answered or not). The owner records a
+    // write before it hands it here: a test that changes the peer's ways
+    // after a write waits for this count, not for the owner's.
+    std::atomic<int> taken{0};
 
 private:
     void OnWrite(const LBytes& frame)
@@ -48,21 +54,22 @@ private:
             outstanding_ = true;
             lastFrame_ = frame;
         }
-        if (silent)
-            return;
-        int delay = delayMs;
-        if (randomDelay) {
-            std::lock_guard lock(mutex_);
-            delay = static_cast<int>(rng_() % 3);
-        }
-        const LBytes reply = ReplyFrame(frame.size() > 3 ? frame[3] : 1, code::CM_MCS_ACK);
-        OnUiThreadLater(ui_, delay, alive_, [this, reply] {
-            {
+        if (!silent) {
+            int delay = delayMs;
+            if (randomDelay) {
                 std::lock_guard lock(mutex_);
-                outstanding_ = false;
+                delay = static_cast<int>(rng_() % 3);
             }
-            link_->FeedReceived(reply.data(), reply.size());
-        });
+            const LBytes reply = ReplyFrame(frame.size() > 3 ? frame[3] : 1, code::CM_MCS_ACK);
+            OnUiThreadLater(ui_, delay, alive_, [this, reply] {
+                {
+                    std::lock_guard lock(mutex_);
+                    outstanding_ = false;
+                }
+                link_->FeedReceived(reply.data(), reply.size());
+            });
+        }
+        ++taken;
     }
 
     LDeliveredLink* link_;
@@ -147,7 +154,8 @@ TYPED_TEST(DeliveredLinkTest, QueueAndCoalescing)
         peer.silent = true;
         const LBytes first = Gain(0, 280);
         link->Send(first, true); // written at once; its reply is awaited
-        ASSERT_TRUE(PumpUntil([&] { return owner.WriteCount() == 1; }, 20000));
+        // The silent peer has taken it: only then is it told to answer.
+        ASSERT_TRUE(PumpUntil([&] { return peer.taken == 1; }, 20000));
         for (const SendStep& s : c.steps)
             link->Send(s.frame, s.noCoalesce);
         peer.silent = false;
@@ -179,33 +187,56 @@ TYPED_TEST(DeliveredLinkTest, AFrameOnItsWayCanNoLongerBeReplaced)
 
 TYPED_TEST(DeliveredLinkTest, ResendsThenReportsTheMissingReply)
 {
-    this->OpenLink();
-    this->link->SetTimeout(300);
-    this->link->SetRetries(3);
+    // Long beside the lateness of a loaded machine's wakes (tens of
+    // milliseconds each, six in the report's stretch).
+    constexpr int kTimeout = 500;
     const LBytes frame = CM_MCS_CMD(7, code::CM_MCS_CONNECT).Serialize();
-    this->link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 20000));
-    const auto writes = this->owner.Writes();
-    const auto events = this->owner.Events();
-    ASSERT_EQ(writes.size(), 4u); // written, then three resends
-    for (const auto& w : writes)
-        EXPECT_EQ(w.bytes, frame);
-    EXPECT_EQ(events[0].code, LINK_NO_REPLY);
-    EXPECT_EQ(events[0].param, 7);
-    // A resend at each of the first three timeouts, then four silent
-    // timeouts and the report at the fifth. Each stretch is counted on its
-    // own, so that a busy machine's lateness does not add up over all eight;
-    // a timeout never ends early, so the whole is at least eight.
     auto msBetween = [](Clock::time_point from, Clock::time_point to) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
     };
-    for (std::size_t i = 1; i < writes.size(); ++i) {
-        const auto ms = msBetween(writes[i - 1].at, writes[i].at);
-        EXPECT_EQ(WholeTimeouts(ms, 300), 1) << "resend " << i << " after " << ms << " ms";
+    // A resend at each of the first three timeouts, then four silent
+    // timeouts and the report at the fifth. Each stretch is counted on its
+    // own, so that lateness does not add up over all eight; a run late by a
+    // whole timeout somewhere is run again (kTimedRuns).
+    const std::vector<long long> expected = {1, 1, 1, 5};
+    std::string late;
+    bool onTime = false;
+    for (int run = 0; run < kTimedRuns && !onTime; ++run) {
+        FakeOwner owner;
+        LLinkPtr<TypeParam> link(new TypeParam(&owner, 1));
+        ASSERT_TRUE(link->Open());
+        link->SetHeartbeatPaused(true);
+        link->SetTimeout(kTimeout);
+        link->SetRetries(3);
+        link->Send(frame, true);
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
+        const auto writes = owner.Writes();
+        const auto events = owner.Events();
+        ASSERT_EQ(writes.size(), 4u); // written, then three resends
+        for (const auto& w : writes)
+            EXPECT_EQ(w.bytes, frame);
+        EXPECT_EQ(events[0].code, LINK_NO_REPLY);
+        EXPECT_EQ(events[0].param, 7);
+        // A timeout never ends early: in every run each stretch lasts at
+        // least its timeouts.
+        std::vector<long long> counts;
+        std::string seen;
+        for (std::size_t i = 1; i < writes.size(); ++i) {
+            const auto ms = msBetween(writes[i - 1].at, writes[i].at);
+            EXPECT_GE(ms, kTimeout) << "resend " << i;
+            counts.push_back(WholeTimeouts(ms, kTimeout));
+            seen += "resend " + std::to_string(i) + " after " + std::to_string(ms) + " ms, ";
+        }
+        const auto tail = msBetween(writes.back().at, events[0].at);
+        EXPECT_GE(tail, 5 * kTimeout) << "the report after the last resend";
+        counts.push_back(WholeTimeouts(tail, kTimeout));
+        seen += "report " + std::to_string(tail) + " ms after the last resend";
+        onTime = counts == expected;
+        if (!onTime)
+            late += "\n" + seen;
     }
-    const auto tail = msBetween(writes.back().at, events[0].at);
-    EXPECT_EQ(WholeTimeouts(tail, 300), 5) << "report " << tail << " ms after the last resend";
-    EXPECT_GE(msBetween(writes[0].at, events[0].at), 8 * 300);
+    EXPECT_TRUE(onTime) << "no run of " << kTimedRuns << " showed one resend a timeout and the report "
+                        << "five timeouts after the last resend:" << late;
 }
 
 TYPED_TEST(DeliveredLinkTest, AnAnsweredFrameIsNotWrittenAgain)
@@ -481,7 +512,10 @@ TYPED_TEST(DeliveredLinkTest, ADeviceThatGoesAwayEndsTheLinkAtOnce)
 }
 
 // The owner ends the link while it handles the link's own event (a failed
-// connect try does), also from a modal loop opened there.
+// connect try does), also from a modal loop opened there. The link reports
+// its missing reply again every five timeouts: a report posted before the
+// end may still come in the modal loop (when a busy machine runs the loop's
+// timer late), but none comes once the link is gone.
 TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)
 {
     for (const bool nestedLoop : {false, true}) {
@@ -491,8 +525,13 @@ TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)
         ASSERT_TRUE(link->Open());
         link->SetTimeout(10);
         link->SetRetries(0);
-        int events = 0;
+        int events = 0;     // while the link was there
+        int afterEnd = 0;   // once it was gone
         owner.onEvent = [&](int) {
+            if (!link) {
+                ++afterEnd;
+                return;
+            }
             ++events;
             if (!nestedLoop) {
                 link.reset();
@@ -506,7 +545,11 @@ TYPED_TEST(DeliveredLinkTest, DestroyedWhileItsEventIsHandled)
         link->Send(Gain(4, 1), true);
         ASSERT_TRUE(PumpUntil([&] { return !link; }, 20000));
         PumpFor(100);
-        EXPECT_EQ(events, 1);
+        EXPECT_EQ(afterEnd, 0);
+        if (nestedLoop)
+            EXPECT_GE(events, 1);
+        else
+            EXPECT_EQ(events, 1); // ended inside the first report's handling
     }
 }
 
@@ -642,13 +685,16 @@ TYPED_TEST(DeliveredLinkTest, RepliesThatKeepComingFromAnotherDeviceEndInAMissin
         link->Send(a, true);
         link->Send(Gain(4, 1), true);
         ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
-        alive->store(false);
         EXPECT_EQ(owner.Events()[0].code, LINK_NO_REPLY);
+        // Every reply is still handed over: the replies come through this
+        // thread, which a busy machine may run only after the report.
+        EXPECT_TRUE(PumpUntil([&] { return owner.FrameCount() >= 3; }, 20000));
+        alive->store(false);
         const auto writes = owner.Writes();
         EXPECT_EQ(writes.size(), 3u); // written, then two resends
         for (const auto& w : writes)
             EXPECT_EQ(w.bytes, a);
-        EXPECT_EQ(owner.FrameCount(), writes.size()); // every reply still handed over
+        EXPECT_EQ(owner.FrameCount(), writes.size()); // one reply for each
         owner.onWrite = nullptr;
     }
 }

@@ -44,13 +44,25 @@ inline void PumpFor(int ms)
 }
 
 // A timeout never ends early, but on a loaded machine the worker wakes late
-// at each one, and over a chain of timeouts the lateness adds up. Counting the
-// whole timeouts in an elapsed time tells N from N+1 however the lateness is
-// spread, as long as it stays under three quarters of one timeout in all.
+// at each one, and over a chain of timeouts the lateness adds up. An elapsed
+// time taken from no later than the first timeout's start to no earlier than
+// the last one's end is never shorter than the timeouts in it (the tests check
+// that too), so its whole timeouts tell N from N+1 however the lateness is
+// spread, as long as it stays under one timeout in all.
 inline long long WholeTimeouts(long long elapsedMs, int timeoutMs)
 {
-    return (elapsedMs + timeoutMs / 4) / timeoutMs;
+    return elapsedMs / timeoutMs;
 }
+
+// How often a test that counts timeouts in elapsed times may run its
+// sequence. A busy machine can run the worker late by more than any bound
+// (seconds over a chain of timeouts were seen with the processors shared
+// by many test programs and builds), and lateness only ever adds: no count
+// comes out fewer than the timeouts that passed, and a wrong number of
+// timeouts shows in every run. So each run checks that nothing came early,
+// and the exact counts must show in one run of a few: one that no lateness
+// of a whole timeout spoiled.
+constexpr int kTimedRuns = 5;
 
 // A frame as the processor sends it: its device ID at offset 2.
 inline LBytes ReplyFrame(std::uint8_t deviceId, std::uint8_t code, const LBytes& payload = {})

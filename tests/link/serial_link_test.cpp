@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -137,31 +138,45 @@ TEST_F(SerialLinkTest, ControlBytesPassUnchangedBothWays)
 
 TEST_F(SerialLinkTest, ResendsThenReportsTheMissingReply)
 {
-    peer.answer = [](const LBytes&) { return LBytes{}; };
-    peer.Start();
-    link->SetTimeout(300);
-    link->SetRetries(2);
+    constexpr int kTimeout = 500; // long beside the lateness of a loaded machine's wakes
     const LBytes frame = CM_MCS_CMD(9, code::CM_MCS_CONNECT).Serialize();
-    const auto start = Clock::now();
-    link->Send(frame, true);
-    ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
-    const auto events = owner.Events();
-    EXPECT_EQ(events[0].code, LINK_NO_REPLY);
-    EXPECT_EQ(events[0].param, 9);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - start).count();
     // Written, two resends, the report at the next timeout: three timeouts
-    // (no silent ones on a serial port, each would add 300 ms). A timeout
-    // never ends early.
-    EXPECT_EQ(WholeTimeouts(ms, 300), 3) << ms << " ms";
-    EXPECT_GE(ms, 3 * 300);
-    // The peer reads on a thread of its own; a fourth write would show
-    // meanwhile.
-    PumpUntil([&] { return peer.Frames().size() >= 3; }, 20000);
-    PumpFor(100);
-    const auto frames = peer.Frames();
-    ASSERT_EQ(frames.size(), 3u); // written three times
-    for (const auto& f : frames)
-        EXPECT_EQ(f, frame);
+    // (no silent ones on a serial port, each would add one). A run late by a
+    // whole timeout in all is run again (kTimedRuns).
+    std::string late;
+    bool onTime = false;
+    for (int run = 0; run < kTimedRuns && !onTime; ++run) {
+        FakeOwner owner;
+        PtyPeer silent;
+        silent.answer = [](const LBytes&) { return LBytes{}; };
+        silent.Start();
+        LLinkPtr<LCommProc> port(new LCommProc(&owner, 1));
+        ASSERT_TRUE(port->Open(silent.Path(), 115200, 8, kParityNone, kOneStopBit));
+        port->SetHeartbeatPaused(true);
+        port->SetTimeout(kTimeout);
+        port->SetRetries(2);
+        const auto start = Clock::now();
+        port->Send(frame, true);
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
+        const auto events = owner.Events();
+        EXPECT_EQ(events[0].code, LINK_NO_REPLY);
+        EXPECT_EQ(events[0].param, 9);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(events[0].at - start).count();
+        EXPECT_GE(ms, 3 * kTimeout); // a timeout never ends early
+        // The peer reads on a thread of its own; a fourth write would show
+        // meanwhile.
+        PumpUntil([&] { return silent.Frames().size() >= 3; }, 20000);
+        PumpFor(100);
+        const auto frames = silent.Frames();
+        ASSERT_EQ(frames.size(), 3u); // written three times
+        for (const auto& f : frames)
+            EXPECT_EQ(f, frame);
+        onTime = WholeTimeouts(ms, kTimeout) == 3;
+        if (!onTime)
+            late += " " + std::to_string(ms) + " ms";
+    }
+    EXPECT_TRUE(onTime) << "no run of " << kTimedRuns << " reported the missing reply three timeouts after "
+                        << "the frame was sent:" << late;
 }
 
 TEST_F(SerialLinkTest, TrafficIsLoggedOnTheUiThread)

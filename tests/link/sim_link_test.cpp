@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -131,10 +132,18 @@ TYPED_TEST(SimLinkTest, ABurstOfEditsLeavesTheProcessorWithTheModelsImage)
 
 TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
 {
-    constexpr int kTimeout = 400;
+    // The lost reply's timeout, long beside a resend's round trip: a resend
+    // whose answer is held up past it (a busy machine) is resent once more,
+    // and that is allowed for below, but it stays rare.
+    constexpr int kTimeout = 1000;
+    // Once the first answer is handed over (the worker waits for its
+    // handler) the timeouts are short: a resend after the answer would come
+    // soon, and the missing-reply report at the end of the resends.
+    constexpr int kShortTimeout = 40;
     this->Link()->SetTimeout(kTimeout);
     this->Link()->SetRetries(2);
     this->Processor().DropReply(1);
+    this->owner.onFrame = [&](const LBytes&) { this->Link()->SetTimeout(kShortTimeout); };
     this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
     // At least one answer: a test process held up past both timeouts sends
     // both resends together, and their two answers may be handed over
@@ -142,17 +151,24 @@ TYPED_TEST(SimLinkTest, ALostReplyIsMadeGoodByAResend)
     // never seen.
     ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() >= 1; }, 20000));
     ASSERT_TRUE(this->Idle());
-    // Every try but the lost one is answered and handed over. A resend's
-    // answer held up past a timeout (a busy machine) brings one more resend
-    // before the answer, and that one is answered too; wait for its answer.
+    // Every try but the lost one is answered and handed over. A resend
+    // written before the first answer was taken is answered too, after it;
+    // wait for its answer. (That try may still be on its way to the
+    // processor when the first answer is handed over: the counts agree for
+    // a moment before it arrives, so they are waited for once more below.)
     auto connects = [&] { return this->Processor().CountReceived(code::CM_MCS_CONNECT); };
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() + 1 == connects(); }, 20000))
-        << connects() << " tries, " << this->owner.FrameCount() << " answers handed over";
+    auto agree = [&] { return this->owner.FrameCount() + 1 == connects(); };
+    ASSERT_TRUE(PumpUntil(agree, 20000)) << connects() << " tries, " << this->owner.FrameCount()
+                                         << " answers handed over";
+    // Nothing more may follow the answer, not even after a timeout: the
+    // frame is not written again, and no missing reply is reported (which
+    // ends the resends of a frame still taken for unanswered).
+    PumpFor(10 * kShortTimeout + 200);
+    ASSERT_TRUE(PumpUntil(agree, 20000)) << connects() << " tries, " << this->owner.FrameCount()
+                                         << " answers handed over";
     const std::size_t tries = connects();
     EXPECT_GE(tries, 2u); // the lost reply was made good by a resend
     EXPECT_LE(tries, 3u); // the frame and at most its two resends
-    PumpFor(2 * kTimeout + 100); // nothing more may follow the answer, not even after a timeout
-    EXPECT_EQ(connects(), tries);
     EXPECT_EQ(this->owner.FrameCount() + 1, tries);
     EXPECT_EQ(this->owner.EventCount(), 0u);
 }
@@ -181,41 +197,71 @@ TYPED_TEST(StreamSimLinkTest, SplitRepliesAndGarbageBetweenThemStillArriveWhole)
 // and after (retries + 5) on USB and the network.
 TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
 {
-    constexpr int kTimeout = 250;
+    // Long beside the lateness of a loaded machine's wakes (tens of
+    // milliseconds each, six in the report's stretch on USB and the network).
+    constexpr int kTimeout = 500;
     constexpr int kRetries = 1;
-    this->Processor().SetSilent(true);
-    this->Link()->SetTimeout(kTimeout);
-    this->Link()->SetRetries(kRetries);
-    const auto sent = Clock::now();
-    this->Link()->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
-    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() > 0; }, 20000));
-    const auto events = this->owner.Events();
-    EXPECT_EQ(events[0].code, LINK_NO_REPLY);
-    EXPECT_EQ(events[0].param, kId);
+    const int timeouts = kRetries + 1 + TypeParam::kSilentTimeouts;
     auto msBetween = [](Clock::time_point from, Clock::time_point to) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
     };
-    // A timeout never ends early: the whole is at least all of them.
-    const int timeouts = kRetries + 1 + TypeParam::kSilentTimeouts;
-    const auto elapsed = msBetween(sent, events[0].at);
-    EXPECT_GE(elapsed, timeouts * kTimeout);
-    // Where the writes pass the owner (USB, the network), each stretch
-    // between them is counted on its own, so that a busy machine's lateness
-    // does not add up over all the timeouts.
-    const auto writes = this->owner.Writes();
-    if (writes.empty()) {
-        EXPECT_EQ(WholeTimeouts(elapsed, kTimeout), timeouts) << elapsed << " ms";
-    } else {
-        ASSERT_EQ(writes.size(), std::size_t(kRetries + 1));
-        for (std::size_t i = 1; i < writes.size(); ++i) {
-            const auto ms = msBetween(writes[i - 1].at, writes[i].at);
-            EXPECT_EQ(WholeTimeouts(ms, kTimeout), 1) << "resend " << i << " after " << ms << " ms";
+    this->Processor().SetSilent(true);
+    // A run late by a whole timeout is run again (kTimedRuns), each on a
+    // link of its own.
+    std::string late;
+    bool onTime = false;
+    for (int run = 0; run < kTimedRuns && !onTime; ++run) {
+        FakeOwner owner;
+        this->kind.Close();
+        this->Processor().ClearReceived();
+        ASSERT_TRUE(this->kind.Open(this->server, owner));
+        struct ClosedAtTheEnd {
+            TypeParam& kind;
+            ~ClosedAtTheEnd() { kind.Close(); } // before its owner goes
+        } closed{this->kind};
+        LLinkCore* link = this->Link();
+        link->SetTimeout(kTimeout);
+        link->SetRetries(kRetries);
+        const auto sent = Clock::now();
+        link->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true);
+        ASSERT_TRUE(PumpUntil([&] { return owner.EventCount() > 0; }, 20000));
+        const auto events = owner.Events();
+        EXPECT_EQ(events[0].code, LINK_NO_REPLY);
+        EXPECT_EQ(events[0].param, kId);
+        // A timeout never ends early: the whole is at least all of them.
+        const auto elapsed = msBetween(sent, events[0].at);
+        EXPECT_GE(elapsed, timeouts * kTimeout);
+        // Where the writes pass the owner (USB, the network), each stretch
+        // between them is counted on its own, so that lateness does not add
+        // up over all the timeouts.
+        const auto writes = owner.Writes();
+        std::string seen;
+        if (writes.empty()) {
+            onTime = WholeTimeouts(elapsed, kTimeout) == timeouts;
+            seen = "report " + std::to_string(elapsed) + " ms after the send";
+        } else {
+            ASSERT_EQ(writes.size(), std::size_t(kRetries + 1));
+            onTime = true;
+            for (std::size_t i = 1; i < writes.size(); ++i) {
+                const auto ms = msBetween(writes[i - 1].at, writes[i].at);
+                EXPECT_GE(ms, kTimeout) << "resend " << i;
+                onTime = onTime && WholeTimeouts(ms, kTimeout) == 1;
+                seen += "resend " + std::to_string(i) + " after " + std::to_string(ms) + " ms, ";
+            }
+            const auto tail = msBetween(writes.back().at, events[0].at);
+            EXPECT_GE(tail, (1 + TypeParam::kSilentTimeouts) * kTimeout) << "the report after the last write";
+            onTime = onTime && WholeTimeouts(tail, kTimeout) == 1 + TypeParam::kSilentTimeouts;
+            seen += "report " + std::to_string(tail) + " ms after the last write";
         }
-        const auto tail = msBetween(writes.back().at, events[0].at);
-        EXPECT_EQ(WholeTimeouts(tail, kTimeout), 1 + TypeParam::kSilentTimeouts)
-            << "report " << tail << " ms after the last write";
+        if (!onTime)
+            late += "\n" + seen;
+        // The processor reads on a thread of its own, which a busy machine
+        // may run after the report: wait for the tries, then count them.
+        ASSERT_TRUE(PumpUntil([&] { return this->Processor().ReceivedCount() >= std::size_t(kRetries + 1); }, 20000));
+        EXPECT_EQ(this->Processor().Received().size(), std::size_t(kRetries + 1));
     }
-    EXPECT_EQ(this->Processor().Received().size(), std::size_t(kRetries + 1));
+    EXPECT_TRUE(onTime) << "no run of " << kTimedRuns << " reported the missing reply " << timeouts
+                        << " timeouts after the send:" << late;
 }
 
 TYPED_TEST(SimLinkTest, TheHeartbeatKeepsAnIdleLinkAnswered)

@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 using test::LFrameReader;
 
 constexpr auto kWait = 5000ms; // for what must come (patience for a busy machine)
+constexpr int kWaitMs = static_cast<int>(kWait.count());
 constexpr auto kQuiet = 120ms; // for what must not
 
 // An fd closed when the test ends.
@@ -355,7 +356,7 @@ TEST(SimServerHid, OneFramePerReport)
     ASSERT_TRUE(io->Write(out.data(), out.size()));
 
     std::uint8_t in[128];
-    const int n = io->Read(in, sizeof in, 1000);
+    const int n = io->Read(in, sizeof in, kWaitMs);
     ASSERT_EQ(n, 65);
     EXPECT_EQ(in[0], 0);
     const LSimBytes want = SimReply(1, op::kGetCurrentPreset, {0});
@@ -376,9 +377,9 @@ TEST(SimServerHid, CloseFaultUnplugsAfterTheReplyAndReplugComesBack)
     const auto out = Report(SimCommand(1, op::kConnect), io->OutputReportLength());
     ASSERT_TRUE(io->Write(out.data(), out.size()));
     std::uint8_t in[128];
-    ASSERT_EQ(io->Read(in, sizeof in, 1000), 65); // the reply still arrives
+    ASSERT_EQ(io->Read(in, sizeof in, kWaitMs), 65); // the reply still arrives
     EXPECT_EQ(in[6], op::kConnect);
-    EXPECT_EQ(io->Read(in, sizeof in, 1000), -1); // then the device is gone
+    EXPECT_EQ(io->Read(in, sizeof in, kWaitMs), -1); // then the device is gone
     EXPECT_TRUE(bus.Enumerate().empty());
     EXPECT_TRUE(server.HidPath().empty());
 
@@ -388,7 +389,7 @@ TEST(SimServerHid, CloseFaultUnplugsAfterTheReplyAndReplugComesBack)
     std::unique_ptr<LHidIo> io2 = bus.Open(second);
     ASSERT_TRUE(io2);
     ASSERT_TRUE(io2->Write(out.data(), out.size()));
-    ASSERT_EQ(io2->Read(in, sizeof in, 1000), 65);
+    ASSERT_EQ(io2->Read(in, sizeof in, kWaitMs), 65);
     EXPECT_EQ(in[6], op::kConnect);
 }
 
@@ -486,7 +487,9 @@ TEST(SimServer, StopsAndStartsAgain)
     const std::uint16_t port = server.StartTcp(0);
     const std::string pty = server.StartPty();
     ASSERT_NE(port, 0);
-    server.Processor().SetReplyDelay(200ms);
+    // The reply is still due when Stop comes, however late a busy machine
+    // runs this thread: Stop drops it and ends the connection.
+    server.Processor().SetReplyDelay(10min);
     {
         Fd client(ConnectTcp(port));
         Write(client.get(), SimCommand(1, op::kConnect));
