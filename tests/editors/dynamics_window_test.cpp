@@ -1198,8 +1198,9 @@ TEST_F(DynamicsTest, LevelRepliesDriveTheMetersAndTheLimitLamp)
     const std::array<int, 4> gateWant{0, 1, 50, 100};
     const std::array<int, 8> compWant{0, 1, 50, 98, 100, 100, 0, 84};
     const std::array<int, 8> limitWant{0, 100, 0, 100, 0, 100, 0, 0};
-    ASSERT_TRUE(PumpUntil([&] { return Comp(4).pbLevel->Position() == 98 && Gate(2).pbLevel->Position() == 50; },
-                          5000));
+    // A poll goes out every 300 ms; its reply can come seconds late on a
+    // busy machine.
+    ASSERT_TRUE(PumpUntil([&] { return Comp(4).pbLevel->Position() == 98 && Gate(2).pbLevel->Position() == 50; }));
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Gate(i).pbLevel->Position(), gateWant[std::size_t(i)]) << "input " << i;
         if (Gate(i).pbLimit) { // undriven on the gates
@@ -1213,7 +1214,7 @@ TEST_F(DynamicsTest, LevelRepliesDriveTheMetersAndTheLimitLamp)
 
     // The meters stop and are emptied.
     main->StopMeters();
-    ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return Idle(); })); // the last poll's reply is in
     apptest::PumpFor(50);
     main->ResetMeters();
     for (int i = 0; i < 4; ++i)

@@ -22,8 +22,10 @@ constexpr std::uint16_t kVendor = 0x0168;
 constexpr std::uint16_t kProduct = 0x0821;
 
 // Runs the event loop of this (the user-interface) thread until done() holds
-// or the time is up.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3000ms)
+// or the time is up. The wait is for something that should come: long
+// enough for a reader or this thread held up on a loaded machine or in a
+// sanitizer build, and only a failing test waits it out.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20000ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -195,6 +195,7 @@ void LUiLatencyProbe::Start()
     running_ = true;
     paused_ = false;
     uiThread_ = ::pthread_self();
+    uiTid_ = static_cast<int>(::gettid());
     SchedStat(lastRunNs_, lastWaitNs_);
     {
         std::lock_guard lock(mutex_);
@@ -223,9 +224,13 @@ void LUiLatencyProbe::Start()
             poolAtSend_ = ScanPoolThreads(known);
             poolAtSendCall_ = call;
             gCall.store(call);
+            // Last before the post: the UI thread's waits from here on are
+            // this call's.
+            uiAtSend_ = ReadPoolThreads({{uiTid_, 0, 0}});
             const Clock::time_point sent = Clock::now();
             sentNs_ = sent.time_since_epoch().count();
             QMetaObject::invokeMethod(this, [this, sent, call] { Arrived(sent, call); }, Qt::QueuedConnection);
+            ++posted_;
         }
     });
 }
@@ -263,12 +268,23 @@ void LUiLatencyProbe::Arrived(Clock::time_point sent, std::uint64_t call)
     ++ticks_;
     if (running_ && !paused_ && sent >= resumedAt_) {
         const double raw = std::chrono::duration<double, std::milli>(now - sent).count();
-        // The run-queue wait since the last arrival covers this call's way.
-        const double waited = waitNs >= lastWaitNs_ ? double(waitNs - lastWaitNs_) / 1e6 : 0.0;
+        // The UI thread's times since the post; since the last arrival when
+        // they could not be read then (which adds the few ms before the
+        // post, or more when the sender posted late).
+        std::uint64_t runAtSend = lastRunNs_;
+        std::uint64_t waitAtSend = lastWaitNs_;
+        {
+            std::lock_guard lock(mutex_);
+            if (poolAtSendCall_ == call && !uiAtSend_.empty()) {
+                runAtSend = uiAtSend_.front().runNs;
+                waitAtSend = uiAtSend_.front().waitNs;
+            }
+        }
+        // The run-queue wait since the post covers this call's way.
+        const double waited = waitNs >= waitAtSend ? double(waitNs - waitAtSend) / 1e6 : 0.0;
         double gap = raw > waited ? raw - waited : 0.0;
-        // The run time since the last arrival covers the call's way and a
-        // few ms before it: what is left of the delay is time asleep.
-        const double ran = runNs >= lastRunNs_ ? double(runNs - lastRunNs_) / 1e6 : 0.0;
+        // What is left of the delay besides the run time is time asleep.
+        const double ran = runNs >= runAtSend ? double(runNs - runAtSend) / 1e6 : 0.0;
         double blocked = gap > ran ? gap - ran : 0.0;
         // Of the sleep, what Qt's pool threads spent painting for the UI
         // thread since the call was posted: their run-queue waits are taken

@@ -28,12 +28,13 @@ using Clock = std::chrono::steady_clock;
 // takes it at once, also inside a modal window's nested loop.
 //
 // On a loaded machine the thread also waits for a processor while it could
-// run; the kernel counts that wait (/proc/thread-self/schedstat of the UI
-// thread) and it is taken off each delay: MaxGapMs is what the thread itself
-// spent (running or blocked), MaxRawGapMs the wall-clock delay. Of the
-// thread's own time, MaxBlockedMs is the part it spent off the processors
-// without waiting for one: asleep in a wait (a lock, a join, a blocking
-// read or a timed wait).
+// run; the kernel counts that wait (the schedstat of the UI thread, read by
+// the sender as it posts a call and by the UI thread as the call arrives)
+// and it is taken off each delay: MaxGapMs is what the thread itself spent
+// (running or blocked) while the call was on its way, MaxRawGapMs the
+// wall-clock delay. Of the thread's own time, MaxBlockedMs is the part it
+// spent off the processors without waiting for one: asleep in a wait (a
+// lock, a join, a blocking read or a timed wait).
 //
 // Qt's raster engine hands the spans of a large fill (a graph page, a
 // pixmap drawn over a window) to its own pool threads ("Thread (pooled)")
@@ -85,6 +86,9 @@ public:
     std::vector<Gap> TakeNotedGaps();
     // Calls that have arrived since Start; read by the hang watchdog.
     std::uint64_t Ticks() const { return ticks_.load(); }
+    // A call has been posted and has not arrived yet: whatever holds the UI
+    // thread from now on lies wholly in that call's delay.
+    bool CallOnItsWay() const { return posted_.load() > ticks_.load(); }
 
 private:
     void Arrived(Clock::time_point sent, std::uint64_t call);
@@ -100,13 +104,14 @@ private:
     // Every pool thread of the process (`known` keeps whether a thread ID is
     // one, so each name is read once).
     static std::vector<PoolTimes> ScanPoolThreads(std::map<int, bool>& known);
-    // The same threads again.
+    // The same threads again (any threads of the process, by ID).
     static std::vector<PoolTimes> ReadPoolThreads(const std::vector<PoolTimes>& threads);
 
     static void InstallSampler();
     std::string TakeStacks(std::uint64_t call);
 
     const int intervalMs_;
+    int uiTid_ = 0; // the UI thread's ID, for the sender to read its times
     std::atomic<double> sampleLateMs_{0};
     std::atomic<std::int64_t> sentNs_{0};
     pthread_t uiThread_{};
@@ -116,8 +121,12 @@ private:
     bool stop_ = false;
     std::atomic<bool> inFlight_{false};
     std::atomic<std::uint64_t> ticks_{0};
-    // The pool threads' times when the call in flight was posted (under mutex_).
+    std::atomic<std::uint64_t> posted_{0}; // calls posted so far
+    // The pool threads' and the UI thread's times when the call in flight
+    // was posted (under mutex_); the UI thread's are unknown when its
+    // schedstat could not be read.
     std::vector<PoolTimes> poolAtSend_;
+    std::vector<PoolTimes> uiAtSend_;
     std::uint64_t poolAtSendCall_ = 0;
 
     // UI thread only.

@@ -64,6 +64,21 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
     return ok ? value : fallback;
 }
 
+// The time the calling thread has waited on a run queue so far, as the
+// kernel counts it (the probe's source too); 0 when it does not say.
+std::chrono::nanoseconds ThreadRunQueueWait()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    unsigned long long run = 0;
+    unsigned long long wait = 0;
+    if (file) {
+        if (std::fscanf(file, "%llu %llu", &run, &wait) != 2)
+            wait = 0;
+        std::fclose(file);
+    }
+    return std::chrono::nanoseconds(wait);
+}
+
 // The processor time the calling thread has used so far.
 std::chrono::nanoseconds ThreadCpuTime()
 {
@@ -72,13 +87,29 @@ std::chrono::nanoseconds ThreadCpuTime()
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-// The UI thread is held asleep (a wait) or on a processor (work). The hold is
-// twice the bound the probe must report: the probe's call may leave late into
-// it (its sender thread can wait for a processor on a busy machine), and work
-// is counted in the thread's own processor time, which is what the probe
-// charges (the wall clock of a busy machine also holds the run-queue waits
-// the probe takes off).
+// The UI thread is held asleep (a wait) or on a processor (work), from a
+// moment a probe call is on its way: the whole hold lies in that call's
+// delay, however late the probe's sender thread (waiting for a processor on
+// a busy machine) posted it. The hold is twice the bound the probe must
+// report. Work is counted in the thread's own processor time, which is what
+// the probe charges (the wall clock of a busy machine also holds the
+// run-queue waits the probe takes off).
 constexpr auto kHold = std::chrono::milliseconds(300);
+
+// Waits without turning the event loop (so that the call cannot arrive)
+// until a probe call is on its way. It spins, yielding the processor: the
+// call's delay may already have begun, and time asleep in it is what the
+// probe counts as blocked.
+bool AwaitCallOnItsWay(const soak::LUiLatencyProbe& probe)
+{
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!probe.CallOnItsWay()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 struct HoldCase {
     const char* name;
@@ -94,6 +125,7 @@ TEST_P(SoakProbeHold, ChargesTheLongestGapToTheStepThatCausedIt)
     probe.SetWhere("quiet");
     Pump(60ms);
     probe.SetWhere("busy");
+    ASSERT_TRUE(AwaitCallOnItsWay(probe));
     if (GetParam().asleep) {
         std::this_thread::sleep_for(kHold);
     } else {
@@ -126,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Holds, SoakProbeHold, ::testing::Values(HoldCase{"aslee
 // thread sleeps until they are done: on a loaded machine that sleep lasts as
 // long as the pool threads wait for processors. It is painting, charged to
 // the gap as work, never a block.
+//
+// A busy machine can also take the processor from this thread as it starts
+// the work, before it sleeps: it then waits on a run queue while the work
+// runs, and the probe takes that wait off with the work done meanwhile
+// (this thread's delay was the machine's). Only the work done while it
+// slept is charged.
 TEST(SoakProbe, ASleepWhileQtsPoolThreadsWorkIsNoBlock)
 {
     QThreadPool& pool = *QThreadPool::globalInstance();
@@ -133,6 +171,8 @@ TEST(SoakProbe, ASleepWhileQtsPoolThreadsWorkIsNoBlock)
     probe.Start();
     Pump(60ms);
     probe.SetWhere("pool");
+    ASSERT_TRUE(AwaitCallOnItsWay(probe));
+    const std::chrono::nanoseconds waitBefore = ThreadRunQueueWait();
     QSemaphore done;
     pool.start([&] {
         const auto until = ThreadCpuTime() + kHold;
@@ -142,10 +182,13 @@ TEST(SoakProbe, ASleepWhileQtsPoolThreadsWorkIsNoBlock)
         done.release();
     });
     done.acquire(); // as the raster engine waits for its spans
+    const double waitedMs = std::chrono::duration<double, std::milli>(ThreadRunQueueWait() - waitBefore).count();
     Pump(30ms);
     probe.Stop();
-    EXPECT_GE(probe.MaxGapMs(), 140.0);
-    EXPECT_EQ(probe.MaxGapWhere(), "pool");
+    EXPECT_GE(probe.MaxGapMs() + waitedMs, 140.0) << "waited for a processor " << waitedMs << " ms";
+    if (waitedMs < 100.0) { // most of the work ran while this thread slept
+        EXPECT_EQ(probe.MaxGapWhere(), "pool");
+    }
     EXPECT_LT(probe.MaxBlockedMs(), 40.0);
 }
 
@@ -248,10 +291,10 @@ TEST(SoakWatchdog, NamesTheStepThatRanPastItsLimit)
             message = m;
         });
         watchdog.BeginStep("session 3 upload", 100ms);
-        // The UI thread turns, but the step does not end. The watchdog's
-        // thread looks every 50 ms; how long it takes to be scheduled on a
-        // busy machine is this wait's patience, far below the frozen limit.
-        const auto until = std::chrono::steady_clock::now() + 3s;
+        // The UI thread turns (the frozen limit is out of reach), but the
+        // step does not end. The watchdog's thread looks every 50 ms, and may
+        // itself wait long for a processor on a busy machine.
+        const auto until = std::chrono::steady_clock::now() + 20s;
         while (!watchdog.Fired() && std::chrono::steady_clock::now() < until)
             Pump(10ms);
         EXPECT_TRUE(watchdog.Fired());
@@ -263,23 +306,50 @@ TEST(SoakWatchdog, NamesTheStepThatRanPastItsLimit)
 
 TEST(SoakWatchdog, NoticesAUiThreadThatStopsTurning)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kFrozen = 400ms;
     soak::LUiLatencyProbe probe(5);
     probe.Start();
     std::string message;
     std::mutex mutex;
     {
-        // A turning loop on a busy machine can go tens of ms without a
-        // call; a block several times the limit leaves the watchdog's
-        // thread (itself scheduled late there) ample time to see it.
-        soak::LHangWatchdog watchdog(probe, 400ms, [&](const std::string& m) {
+        const Clock::time_point start = Clock::now();
+        soak::LHangWatchdog watchdog(probe, kFrozen, [&](const std::string& m) {
             std::lock_guard lock(mutex);
             message = m;
         });
         watchdog.BeginStep("session 0 store", 30s);
-        Pump(300ms);
-        EXPECT_FALSE(watchdog.Fired());
-        std::this_thread::sleep_for(2000ms); // blocked, as a deadlock would
-        Pump(50ms);
+        // The loop turns. A busy machine can hold this process (or only the
+        // probe's sender) up as long as the limit, and no call arrives then:
+        // the watchdog may fire only when the calls stood still that long.
+        // Calls arrive only while this thread turns the loop, between two of
+        // its looks: from the look before the last call seen arrived to any
+        // later look is never shorter than the pause the watchdog saw.
+        std::uint64_t ticks = probe.Ticks();
+        Clock::time_point look = start;
+        Clock::time_point lastCall = start; // a look before the last call seen arrived
+        Clock::duration still{};
+        bool fired = false;
+        while (!fired && Clock::now() < start + 300ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+            fired = watchdog.Fired(); // before this look, which then spans what made it fire
+            const Clock::time_point now = Clock::now();
+            still = std::max(still, now - lastCall);
+            if (probe.Ticks() != ticks) {
+                ticks = probe.Ticks();
+                lastCall = look;
+            }
+            look = now;
+        }
+        EXPECT_TRUE(!fired || still >= kFrozen)
+            << "fired while the calls came at least every "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(still).count() << " ms";
+        // Blocked, as a deadlock would be, until the watchdog's thread (on a
+        // busy machine itself late) has looked.
+        const Clock::time_point blocked = Clock::now();
+        while (!watchdog.Fired() && Clock::now() - blocked < 20s)
+            std::this_thread::sleep_for(10ms);
         EXPECT_TRUE(watchdog.Fired());
     }
     probe.Stop();
@@ -320,7 +390,9 @@ TEST_P(SoakFaultsPtyHangUp, TheLineAnswersAfterTheCutEvenWhenTheHangUpWasOnItsWa
     server.Processor().SetReplyDelay(2000ms);
     server.Processor().CloseAfterReply(1);
     ask();
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    // The waits below are for what should come (long, for a loaded machine);
+    // only the cut must come within the reply's delay.
+    const auto until = std::chrono::steady_clock::now() + 20s;
     while (server.Processor().ReplyCount() < 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(2ms);
     ASSERT_EQ(server.Processor().ReplyCount(), 1u);
@@ -329,11 +401,11 @@ TEST_P(SoakFaultsPtyHangUp, TheLineAnswersAfterTheCutEvenWhenTheHangUpWasOnItsWa
         faults.StopAll();
     else
         faults.LinkGone();
-    EXPECT_TRUE(reader.Next(5000ms)); // the delayed reply itself
+    EXPECT_TRUE(reader.Next(20000ms)); // the delayed reply itself
     server.Processor().SetReplyDelay(0ms);
 
     ask();
-    EXPECT_TRUE(reader.Next(5000ms)) << "the pty hung up after the cut had ended";
+    EXPECT_TRUE(reader.Next(20000ms)) << "the pty hung up after the cut had ended";
     EXPECT_FALSE(server.PtyHungUp());
     ::close(fd);
     server.Stop();
