@@ -10,8 +10,9 @@
 // The progress window and the connect dialog run modal loops, so the case is
 // driven from a timer that runs inside them. "At once" is counted in that
 // timer's ticks: a test process held up by a busy machine has its missed
-// ticks dropped, not added, while an editor that waits for something takes
-// as many ticks as it waits. The link's reply timeout is held long from the
+// ticks dropped, not added, while an editor that waits for something in its
+// event loop takes as many ticks as it waits (a wait that blocks the thread
+// shows on the clock only, which is bounded widely). The link's reply timeout is held long from the
 // identify reply on (the jobs set their own, of seconds), so that a process
 // held up past it cannot have the link found lost by a missing reply.
 #include "app_test_util.h"
@@ -310,14 +311,18 @@ TEST_P(LostLinkTest, TheEditorIsOfflineAtOnceAndFindsTheProcessorAgain)
 
     EXPECT_TRUE(at.midPhase) << "the far end went before the phase ran";
     // Offline before the first reply timeout of the link could have passed
-    // (a lost link found by missing replies takes seven of them), and within
-    // a second of the driver's 5 ms ticks (the USB link's end waits 300 ms).
+    // (a lost link found by missing replies takes seven of them; the jobs'
+    // own timeouts are seconds), and within a second of the driver's 5 ms
+    // ticks (the USB link's end waits 300 ms). A wait that blocked this
+    // thread is not in the ticks: it shows on the clock, which a busy
+    // machine runs late, so that bound is wide.
     EXPECT_GE(at.offlineMs, 0);
     RecordProperty("offline_ms", std::to_string(at.offlineMs));
     RecordProperty("offline_ticks", std::to_string(at.offlineTicks));
     RecordProperty("link_timeout_ms", std::to_string(at.linkTimeoutMs));
     EXPECT_LT(at.offlineMs, at.linkTimeoutMs);
     EXPECT_LT(at.offlineTicks, 200);
+    EXPECT_LT(at.offlineMs, 5000);
     EXPECT_EQ(at.jobStep, JOB_IDLE);
     EXPECT_FALSE(at.sendingFile);
     EXPECT_FALSE(at.progressShown);

@@ -53,6 +53,7 @@
 #include "fit_ranges.h"
 #include "../connect/scoped_env.h"
 #include "settings_files.h"
+#include "../thread_times.h"
 
 using namespace apptest;
 
@@ -341,19 +342,26 @@ TEST_F(MainWindowTest, ALockedProcessorWaitsForItsPassword)
 {
     server.Processor().SetLock(true, "1234");
     bool prompted = false;
-    window->tmUnlockPrompt->OnTimer = [&prompted, prompt = window->tmUnlockPrompt->OnTimer](LTimer* timer) {
+    std::chrono::steady_clock::time_point promptedAt;
+    window->tmUnlockPrompt->OnTimer = [&, prompt = window->tmUnlockPrompt->OnTimer](LTimer* timer) {
         prompted = true;
+        promptedAt = std::chrono::steady_clock::now();
         prompt(timer);
     };
     window->devicePort = server.StartTcp(0);
+    const auto connectAt = std::chrono::steady_clock::now();
     window->ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return window->jobStep == JOB_UNLOCK; }));
     PumpFor(100);
     EXPECT_TRUE(window->online);
     EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_GET_PRESET_LIST), 0u);
     // The prompt comes a second after the lock status: it is on its way, or
-    // has come already when this thread was held up that long.
+    // has come already when this thread was held up that long (a timer is
+    // never early, and the lock status came after the connect).
     EXPECT_TRUE(window->tmUnlockPrompt->Enabled() || prompted);
+    if (prompted) {
+        EXPECT_GE(promptedAt - connectAt, std::chrono::milliseconds(1000));
+    }
 }
 
 // Replies of another device are never acted on; with no search running
@@ -1240,26 +1248,36 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_DISCONNECT), true, kFramed);
     window->SetExitConfirmed(true);
     window->show();
+    int turns = 0; // of the event loop while the close waits
+    QTimer turning;
+    QObject::connect(&turning, &QTimer::timeout, [&turns] { ++turns; });
+    turning.start(5);
     const auto closing = std::chrono::steady_clock::now();
+    const auto queuedBefore = testtimes::ThreadRunQueueWait();
     EXPECT_TRUE(window->Close());
-    const auto closeMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count();
+    turning.stop();
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    const long long closeMs = ms(std::chrono::steady_clock::now() - closing);
+    const long long queuedMs = ms(testtimes::ThreadRunQueueWait() - queuedBefore);
     EXPECT_EQ(window->netProc.get(), nullptr);
     // The link is closed: whatever arrives now was written before it ended.
     // A reply later than the reply timeout (a busy machine) has the
     // disconnect sent again, which the processor counts too.
-    const bool arrived =
-        PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; },
-                  closeMs < TfmMain::kCloseFlushMs ? 20000 : 2000);
-    RecordProperty("close_ms", std::to_string(closeMs));
+    const bool arrived = PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; });
     // The close waits a bounded time for the last frames, so that a silent
-    // link cannot hold the exit: a machine too busy to have the poll's answer
-    // taken and the disconnect written within that time closes the link
-    // with the disconnect unsent. Short of its bound the close must have
-    // let the disconnect leave.
-    if (closeMs < TfmMain::kCloseFlushMs) {
-        EXPECT_TRUE(arrived) << "the close took " << closeMs << " ms and left the disconnect unsent";
-    }
+    // link cannot hold the exit. A machine so busy that the poll's answer is
+    // not taken and the disconnect written within it closes the link with
+    // the disconnect unsent; that close ran out its bound turning the event
+    // loop (a 5 ms timer ran in it again and again), while this thread
+    // waited for a processor a good part of it. A close that lost the
+    // disconnect otherwise is a fault.
+    const bool heldUp =
+        closeMs >= TfmMain::kCloseFlushMs && turns >= 10 && queuedMs >= TfmMain::kCloseFlushMs / 4;
+    RecordProperty("close_ms", std::to_string(closeMs));
+    RecordProperty("close_queued_ms", std::to_string(queuedMs));
+    EXPECT_TRUE(arrived || heldUp) << "the close took " << closeMs << " ms, " << queuedMs
+                                   << " ms of them waiting for a processor, turning the event loop " << turns
+                                   << " times, and left the disconnect unsent";
 }
 
 // Identify texts: accepted only when the first ten characters are the

@@ -116,9 +116,10 @@ TEST_P(LoopbackOnly, StartDiscoveryAndConnectSearchSendNothingBeyondTheLoopback)
     script
         .WaitFor("the windows are made", [&] { return fmMain != nullptr && fmNetwork != nullptr; })
         // The start's own discovery round goes to the simulator (its port
-        // comes from the environment). Its answer comes in before the start's
-        // search opens a network link (after timers of 300 and 100 ms), and so
-        // is listed: while a network link is open an answer changes nothing.
+        // comes from the environment). Its answer is listed when it comes in
+        // before the start's search opens a network link (after timers of 300
+        // and 100 ms), as it does unless it is held up that long: while a
+        // network link is open an answer changes nothing.
         .WaitFor("the simulator's answer to the start's discovery is taken",
                  [&] { return server.DiscoveryAnswerCount() >= 1 && fmMain->Discovery().Addresses().size() == 1; })
         // The hidden scan button sends one more discovery round. The search

@@ -214,11 +214,11 @@ TYPED_TEST(SimLinkTest, ASilentProcessorIsReportedAfterTheTransportsTimeouts)
         FakeOwner owner;
         this->kind.Close();
         this->Processor().ClearReceived();
-        ASSERT_TRUE(this->kind.Open(this->server, owner));
         struct ClosedAtTheEnd {
             TypeParam& kind;
             ~ClosedAtTheEnd() { kind.Close(); } // before its owner goes
         } closed{this->kind};
+        ASSERT_TRUE(this->kind.Open(this->server, owner));
         LLinkCore* link = this->Link();
         link->SetTimeout(kTimeout);
         link->SetRetries(kRetries);

@@ -19,6 +19,7 @@
 #include "sim_frame.h"
 #include "sim_server.h"
 #include "sim_test_util.h"
+#include "../thread_times.h"
 #include "startup.h"
 #include "window_lists.h"
 
@@ -64,20 +65,7 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
     return ok ? value : fallback;
 }
 
-// The time the calling thread has waited on a run queue so far, as the
-// kernel counts it (the probe's source too); 0 when it does not say.
-std::chrono::nanoseconds ThreadRunQueueWait()
-{
-    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-    unsigned long long run = 0;
-    unsigned long long wait = 0;
-    if (file) {
-        if (std::fscanf(file, "%llu %llu", &run, &wait) != 2)
-            wait = 0;
-        std::fclose(file);
-    }
-    return std::chrono::nanoseconds(wait);
-}
+using testtimes::ThreadRunQueueWait; // the probe's source too
 
 // The processor time the calling thread has used so far.
 std::chrono::nanoseconds ThreadCpuTime()
