@@ -191,6 +191,7 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
     std::vector<std::string> traffic;
     guard::Evidence evidence;
     std::string failure;
+    std::string lockState; // as the lock step last saw it
     {
         guard::Capture capture;
         guard::EditorScript script(45000); // patience for a busy machine, below the test's own timeout
@@ -216,6 +217,13 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
                     QTest::keyClick(fmLockSetup->edName, Qt::Key_Return);
                 },
                 [&] {
+                    // Where the editor stands, shown if the step never ends.
+                    lockState = std::string("processor ") + (server.Processor().Locked() ? "locked" : "unlocked") +
+                                ", lock setup " + (fmLockSetup->isVisible() ? "shown" : "hidden") +
+                                ", network link " + (fmMain->netProc ? "open" : "closed") + ", " +
+                                (fmMain->online ? "online" : "offline") + ", " +
+                                std::to_string(received(code::CM_MCS_SET_LOCK)) + " lock and " +
+                                std::to_string(received(code::CM_MCS_DISCONNECT)) + " disconnect frames received";
                     return server.Processor().Locked() && !fmLockSetup->isVisible() && fmMain->netProc == nullptr &&
                            !fmMain->online;
                 })
@@ -241,7 +249,8 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
         failure = script.Failure();
         evidence = capture.Collect(traffic);
     }
-    ASSERT_EQ(failure, "") << "standard error of the run:\n" << evidence.standardError;
+    ASSERT_EQ(failure, "") << "at the lock: " << lockState << "\nstandard error of the run:\n"
+                           << evidence.standardError;
 
     // The wire carried the password, both times: a clean log is the work
     // of the masking, not of a password that never went out.
