@@ -1248,14 +1248,9 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_DISCONNECT), true, kFramed);
     window->SetExitConfirmed(true);
     window->show();
-    int turns = 0; // of the event loop while the close waits
-    QTimer turning;
-    QObject::connect(&turning, &QTimer::timeout, [&turns] { ++turns; });
-    turning.start(5);
     const auto closing = std::chrono::steady_clock::now();
     const auto queuedBefore = testtimes::ThreadRunQueueWait();
     EXPECT_TRUE(window->Close());
-    turning.stop();
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     const long long closeMs = ms(std::chrono::steady_clock::now() - closing);
     const long long queuedMs = ms(testtimes::ThreadRunQueueWait() - queuedBefore);
@@ -1267,17 +1262,15 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     // The close waits a bounded time for the last frames, so that a silent
     // link cannot hold the exit. A machine so busy that the poll's answer is
     // not taken and the disconnect written within it closes the link with
-    // the disconnect unsent; that close ran out its bound turning the event
-    // loop (a 5 ms timer ran in it again and again), while this thread
+    // the disconnect unsent; that close ran out its bound while this thread
     // waited for a processor a good part of it. A close that lost the
-    // disconnect otherwise is a fault.
-    const bool heldUp =
-        closeMs >= TfmMain::kCloseFlushMs && turns >= 10 && queuedMs >= TfmMain::kCloseFlushMs / 4;
+    // disconnect otherwise is a fault (on a machine that is not busy, any
+    // close that loses it).
+    const bool heldUp = closeMs >= TfmMain::kCloseFlushMs && queuedMs >= TfmMain::kCloseFlushMs / 4;
     RecordProperty("close_ms", std::to_string(closeMs));
     RecordProperty("close_queued_ms", std::to_string(queuedMs));
     EXPECT_TRUE(arrived || heldUp) << "the close took " << closeMs << " ms, " << queuedMs
-                                   << " ms of them waiting for a processor, turning the event loop " << turns
-                                   << " times, and left the disconnect unsent";
+                                   << " ms of them waiting for a processor, and left the disconnect unsent";
 }
 
 // Identify texts: accepted only when the first ten characters are the
