@@ -10,6 +10,7 @@
 #include "network_dialog.h"
 #include "sim_server.h"
 #include "startup.h"
+#include "synchronisations.h"
 #include "window_lists.h"
 
 #include <QCoreApplication>
@@ -80,24 +81,8 @@ inline std::unique_ptr<TfmMain> MakeMainWindow(LFakeHidBus& bus)
 }
 
 // Whether the processor received the keep-alive that closes a
-// synchronisation: one after the request for the image's last block. The
-// link's heartbeat sends a keep-alive too, whenever the link has stood idle
-// for two seconds; the link stands idle mid-read when a lost reply leaves
-// the read to the chain watch, and this thread held up for a while lets the
-// heartbeat come before the chain watch asks again.
-inline bool SynchronisationClosed(sim::LSimServer& server)
-{
-    bool lastBlockAsked = false;
-    for (const auto& r : server.Processor().Received()) {
-        if (!r.handled)
-            continue;
-        if (r.code == code::CM_MCS_READ_CURRENT_BLOCK && !r.payload.empty() && r.payload[0] == kBlockCount - 1)
-            lastBlockAsked = true;
-        else if (r.code == code::CM_MCS_KEEP_ALIVE && lastBlockAsked)
-            return true;
-    }
-    return false;
-}
+// synchronisation (not one of the heartbeat's).
+inline bool SynchronisationClosed(sim::LSimServer& server) { return testsync::ClosedSynchronisations(server) >= 1; }
 
 // Connects over TCP to the simulator and waits until the synchronisation's
 // closing keep-alive reached the processor; its log is kept.

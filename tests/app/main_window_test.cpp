@@ -1151,7 +1151,9 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         }
         w->portName = QString::fromStdString(sim2.StartPty());
         w->ConnectCom();
-        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(code::CM_MCS_KEEP_ALIVE) > 0; }));
+        // The transfer starts once the synchronisation is over (a heartbeat's
+        // keep-alive can come before).
+        ASSERT_TRUE(PumpUntil([&] { return SynchronisationClosed(sim2); }));
         ASSERT_TRUE(PumpUntil([&] { return !w->commProc->IsBusy(); }));
 
         QTemporaryDir dir;

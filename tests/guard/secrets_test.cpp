@@ -12,12 +12,15 @@
 #include "edit.h"
 #include "forms.h"
 #include "hid_data.h"
+#include "label.h"
 #include "lock_dialogs.h"
 #include "main_window.h"
 #include "network_dialog.h"
 #include "../connect/scoped_env.h"
 #include "serial_ports.h"
 #include "sim_server.h"
+#include "synchronisations.h"
+#include "timer.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -61,7 +65,51 @@ std::vector<std::string> Fields(const std::string& line, const std::string& pref
 // network) is held at a minute just before the password is typed, so that a
 // reply a busy machine holds up has the frame sent once all the same, not
 // resent and listed twice.
-void HoldLinkTimeout() { fmMain->SetLinkTimeout(60000); }
+constexpr int kHeldMs = 60000;
+void HoldLinkTimeout() { fmMain->SetLinkTimeout(kHeldMs); }
+
+// Nothing of what this test looks at may end by the editor's own time limits
+// on a machine that holds the test process up for seconds:
+// - a search's try gets a minute before it is given up (its watchdog of 2 s
+//   found no processor when the identify answer came later), also the try
+//   the start-up may have begun already;
+// - every standing link's reply timeout is held at each step's look, so that
+//   no chain of late replies ends the link the test goes on with.
+void HoldSearchLimits()
+{
+    TfmNetwork::Timing timing = fmNetwork->GetTiming();
+    timing.usbWatchDogMs = timing.netWatchDogMs = kHeldMs;
+    fmNetwork->SetTiming(timing);
+    if (fmNetwork->tmWatchDog->Enabled())
+        fmNetwork->tmWatchDog->SetInterval(kHeldMs); // restarts it for the running try
+}
+
+std::function<bool()> WithLinkHeld(std::function<bool()> done)
+{
+    return [done = std::move(done)] {
+        if (fmMain->netProc != nullptr)
+            HoldLinkTimeout();
+        return done();
+    };
+}
+
+// The lock ends the link 400 ms after the password is sent (tmClose, then
+// tmDisconnect), whether or not its two frames have left by then: a process
+// held up that long still has them queued, and they are dropped with the
+// link. From here on a timed end of the link waits until `arrived` holds
+// (the processor has the disconnect), so that the test sees what the lock
+// does rather than how fast the machine is. The editor keeps the hold until
+// it ends.
+void HoldTimedDisconnectUntil(std::function<bool()> arrived)
+{
+    fmMain->tmDisconnect->OnTimer = [end = fmMain->tmDisconnect->OnTimer, arrived = std::move(arrived)](LTimer* timer) {
+        if (!arrived()) {
+            timer->Start(); // looks again after the timer's interval
+            return;
+        }
+        end(timer);
+    };
+}
 
 // ---- The detector ------------------------------------------------------------------------
 
@@ -181,56 +229,76 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
     const ScopedEnv serialPorts(kSerialPortsVariable, QByteArray());
     auto received = [&server](std::uint8_t code) { return server.Processor().CountReceived(code); };
     // The n-th synchronisation has read every block and ended with its
-    // keep-alive.
+    // keep-alive. (Not whether the link is idle: once the editor has read
+    // the processor its level meters keep the link busy most of the time.)
     auto synchronised = [&](std::size_t n) {
-        return fmMain->online && fmMain->netProc != nullptr && !fmMain->netProc->IsBusy() &&
-               received(code::CM_MCS_READ_CURRENT_BLOCK) >= n * std::size_t(kBlockCount) &&
-               received(code::CM_MCS_KEEP_ALIVE) >= n;
+        return fmMain->online && fmMain->netProc != nullptr && testsync::ClosedSynchronisations(server) >= n;
     };
 
     std::vector<std::string> traffic;
     guard::Evidence evidence;
     std::string failure;
-    std::string lockState; // as the lock step last saw it
+    std::string editorState; // as the running step last saw it
+    // Where the editor stands, shown if a step never ends.
+    auto noteState = [&] {
+        const std::string search =
+            fmNetwork->isVisible() ? "shown (\"" + fmNetwork->lblScan->text().toStdString() + "\")" : "hidden";
+        editorState = "search " + search + ", network link " + (fmMain->netProc ? "open" : "closed") +
+                      (fmMain->connecting ? ", connecting" : "") + (fmMain->connected ? ", connected" : "") + ", " +
+                      (fmMain->online ? "online" : "offline") + ", processor " +
+                      (server.Processor().Locked() ? "locked" : "unlocked") + ", lock setup " +
+                      (fmLockSetup->isVisible() ? "shown" : "hidden") + ", password prompt " +
+                      (fmLockPassWord->isVisible() ? "shown" : "hidden") + "; frames received: " +
+                      std::to_string(received(code::CM_MCS_CONNECT)) + " connect, " +
+                      std::to_string(received(code::CM_MCS_READ_CURRENT_BLOCK)) + " block read, " +
+                      std::to_string(received(code::CM_MCS_KEEP_ALIVE)) + " keep-alive, " +
+                      std::to_string(received(code::CM_MCS_SET_LOCK)) + " lock, " +
+                      std::to_string(received(code::CM_MCS_DISCONNECT)) + " disconnect, " +
+                      std::to_string(received(code::CM_MCS_PASS_SUBMIT)) + " password";
+    };
     {
         guard::Capture capture;
         guard::EditorScript script(45000); // patience for a busy machine, below the test's own timeout
         script
             .WaitFor("the windows are made",
                      [&] {
-                         if (fmMain == nullptr || fmHidData == nullptr)
+                         if (fmMain == nullptr || fmHidData == nullptr || fmNetwork == nullptr)
                              return false;
                          // The traffic monitor lists the frames while it shows.
                          fmHidData->Show();
+                         HoldSearchLimits();
                          return true;
                      })
-            .WaitFor("the editor is online and has read the processor",
-                     [&] { return synchronised(1); })
+            .WaitFor("the editor is online and has read the processor", WithLinkHeld([&] {
+                         noteState();
+                         return synchronised(1);
+                     }))
             .Then(
                 "the lock setup opens", [] { guard::Later([] { fmMain->LockClick(); }); },
-                [] { return fmLockSetup->isVisible(); })
+                WithLinkHeld([&] {
+                    noteState();
+                    return fmLockSetup->isVisible();
+                }))
             .Then(
                 "the password locks the processor and the link ends",
-                [] {
+                [&] {
                     HoldLinkTimeout();
+                    HoldTimedDisconnectUntil([&] { return received(code::CM_MCS_DISCONNECT) >= 1; });
                     guard::TypeInto(fmLockSetup->edName, PasswordText());
                     QTest::keyClick(fmLockSetup->edName, Qt::Key_Return);
                 },
                 [&] {
-                    // Where the editor stands, shown if the step never ends.
-                    lockState = std::string("processor ") + (server.Processor().Locked() ? "locked" : "unlocked") +
-                                ", lock setup " + (fmLockSetup->isVisible() ? "shown" : "hidden") +
-                                ", network link " + (fmMain->netProc ? "open" : "closed") + ", " +
-                                (fmMain->online ? "online" : "offline") + ", " +
-                                std::to_string(received(code::CM_MCS_SET_LOCK)) + " lock and " +
-                                std::to_string(received(code::CM_MCS_DISCONNECT)) + " disconnect frames received";
+                    noteState();
                     return server.Processor().Locked() && !fmLockSetup->isVisible() && fmMain->netProc == nullptr &&
                            !fmMain->online;
                 })
             .Then(
                 "the online button finds the locked processor, which asks for its password",
                 [] { guard::Later([] { guard::ClickOn(fmMain->rzbMenuLink); }); },
-                [] { return fmLockPassWord->isVisible(); })
+                WithLinkHeld([&] {
+                    noteState();
+                    return fmLockPassWord->isVisible();
+                }))
             .Then(
                 "the password unlocks it and the editor reads it again",
                 [] {
@@ -238,9 +306,10 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
                     guard::TypeInto(fmLockPassWord->edName, PasswordText());
                     QTest::keyClick(fmLockPassWord->edName, Qt::Key_Return);
                 },
-                [&] {
+                WithLinkHeld([&] {
+                    noteState();
                     return !server.Processor().Locked() && !fmLockPassWord->isVisible() && synchronised(2);
-                });
+                }));
         script.Run([&] {
             for (int i = 0; i < fmHidData->hbHidData->count(); ++i)
                 traffic.push_back(fmHidData->hbHidData->item(i)->text().toStdString());
@@ -249,7 +318,7 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
         failure = script.Failure();
         evidence = capture.Collect(traffic);
     }
-    ASSERT_EQ(failure, "") << "at the lock: " << lockState << "\nstandard error of the run:\n"
+    ASSERT_EQ(failure, "") << "the editor stood at: " << editorState << "\nstandard error of the run:\n"
                            << evidence.standardError;
 
     // The wire carried the password, both times: a clean log is the work
