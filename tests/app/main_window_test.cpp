@@ -1159,7 +1159,17 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("device.unt"));
         QSignalSpy uploadFinished(w.get(), &TfmMain::UploadFinished);
+        // The processor falls silent twenty-odd replies into the transfer,
+        // far from its end (the upload reads 4 x 19 replies, the download
+        // writes 72 blocks and more), however fast the transfer runs.
+        constexpr int kRepliesBeforeTheCut = 22;
+        std::uint64_t cut = 0;
+        auto cutAfterTheNextReplies = [&] {
+            cut = sim2.Processor().ReplyCount() + kRepliesBeforeTheCut;
+            sim2.Processor().SilentAfterReply(kRepliesBeforeTheCut);
+        };
         if (upload) {
+            cutAfterTheNextReplies();
             ASSERT_TRUE(w->StartUpload());
         } else {
             // A file to download: the upload of a healthy processor.
@@ -1169,12 +1179,13 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
             ASSERT_TRUE(w->SaveDeviceFileAs(file));
             ASSERT_TRUE(PumpUntil([&] { return !w->commProc->IsBusy(); }));
             sim2.Processor().ClearReceived();
+            cutAfterTheNextReplies();
             ASSERT_TRUE(w->DownloadDevice(file));
         }
+        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().ReplyCount() >= cut; }));
         const std::uint8_t blockCode = upload ? code::CM_MCS_READ_PRESET_BLOCK : code::CM_MCS_DOWNLOAD;
-        ASSERT_TRUE(PumpUntil([&] { return sim2.Processor().CountReceived(blockCode) >= 20; }));
-        w->SetLinkTimeout(100); // no job step changes it any more: the link ends soon
-        sim2.Processor().SetSilent(true);
+        EXPECT_GE(sim2.Processor().CountReceived(blockCode), 10u); // the transfer ran
+        w->SetLinkTimeout(100); // the link ends soon (an acknowledgement on its way may set its own)
         ASSERT_TRUE(PumpUntil([&] { return !w->connected && left.shown; }, 60000));
         EXPECT_EQ(w->jobStep, JOB_IDLE);
         EXPECT_FALSE(w->sendingFile);

@@ -70,6 +70,7 @@ const FaultCase kFaultCases[] = {
     {"another identify text", [](LSimProcessor& p) { p.SetIdentifyText("QK715 V011"); },
      {{{kAck}}, {{SimReply(1, op::kIdentify, Text("QK715 V011"))}}, {{kEcho}}}},
     {"silent", [](LSimProcessor& p) { p.SetSilent(true); }, {{}, {}, {}}},
+    {"silent after the first reply", [](LSimProcessor& p) { p.SilentAfterReply(1); }, {{{kAck}}, {}, {}}},
     {"closed after the second reply", [](LSimProcessor& p) { p.CloseAfterReply(2); },
      {{{kAck}}, {{kIdent, 0, true}}, {{kEcho}}}},
     {"dropped reply that closes",
@@ -95,6 +96,7 @@ const FaultCase kFaultCases[] = {
          p.SetReplyDeviceId(3);
          p.SetSilent(true);
          p.CloseAfterReply(3);
+         p.SilentAfterReply(1);
          p.ClearFaults();
      },
      {{{kAck}}, {{kIdent}}, {{kEcho}}}},

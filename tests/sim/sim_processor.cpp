@@ -186,6 +186,10 @@ std::vector<LSimWrite> LSimProcessor::Plan(const LSimBytes& reply)
     const bool closeHere = closeAt_ && *closeAt_ == seq;
     if (closeHere)
         closeAt_.reset();
+    if (silentAt_ && *silentAt_ == seq) {
+        silentAt_.reset();
+        silent_ = true; // this reply still leaves
+    }
     std::vector<LSimWrite> writes;
     if (dropAt_.erase(seq) != 0) {
         if (closeHere)
@@ -860,6 +864,15 @@ void LSimProcessor::CloseAfterReply(int n)
         closeAt_.reset();
 }
 
+void LSimProcessor::SilentAfterReply(int n)
+{
+    std::lock_guard lock(mutex_);
+    if (n >= 1)
+        silentAt_ = replies_ + static_cast<std::uint64_t>(n);
+    else
+        silentAt_.reset();
+}
+
 void LSimProcessor::ClearFaults()
 {
     std::lock_guard lock(mutex_);
@@ -867,6 +880,7 @@ void LSimProcessor::ClearFaults()
     dropAt_.clear();
     duplicateAt_.clear();
     closeAt_.reset();
+    silentAt_.reset();
     pieces_ = 1;
     pieceGap_ = std::chrono::milliseconds(0);
     garbage_.clear();

@@ -207,6 +207,9 @@ public:
     void SetSilent(bool silent);
     // The link is closed right after the nth reply from now has been written.
     void CloseAfterReply(int n);
+    // The processor falls silent (SetSilent) right after the nth reply from
+    // now: a cut at a known point of an exchange, however fast it runs.
+    void SilentAfterReply(int n);
     // Back to a well-behaved processor (identify text and state untouched).
     void ClearFaults();
     // Replies produced since construction (dropped ones included).
@@ -257,6 +260,7 @@ private:
     std::set<std::uint64_t> dropAt_;
     std::set<std::uint64_t> duplicateAt_;
     std::optional<std::uint64_t> closeAt_;
+    std::optional<std::uint64_t> silentAt_;
     int pieces_ = 1;
     std::chrono::milliseconds pieceGap_{0};
     LSimBytes garbage_;
