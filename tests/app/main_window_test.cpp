@@ -1164,10 +1164,7 @@ TEST_F(MainWindowTest, ALinkLostDuringATransferEndsItCleanly)
         // writes 72 blocks and more), however fast the transfer runs.
         constexpr int kRepliesBeforeTheCut = 22;
         std::uint64_t cut = 0;
-        auto cutAfterTheNextReplies = [&] {
-            cut = sim2.Processor().ReplyCount() + kRepliesBeforeTheCut;
-            sim2.Processor().SilentAfterReply(kRepliesBeforeTheCut);
-        };
+        auto cutAfterTheNextReplies = [&] { cut = sim2.Processor().SilentAfterReply(kRepliesBeforeTheCut); };
         if (upload) {
             cutAfterTheNextReplies();
             ASSERT_TRUE(w->StartUpload());

@@ -68,29 +68,21 @@ std::vector<std::string> Fields(const std::string& line, const std::string& pref
 constexpr int kHeldMs = 60000;
 void HoldLinkTimeout() { fmMain->SetLinkTimeout(kHeldMs); }
 
-// Nothing of what this test looks at may end by the editor's own time limits
-// on a machine that holds the test process up for seconds:
+// The editor's own time limits are stretched for a machine that holds the
+// test process up for seconds:
 // - a search's try gets a minute before it is given up (its watchdog of 2 s
 //   found no processor when the identify answer came later), also the try
-//   the start-up may have begun already;
-// - every standing link's reply timeout is held at each step's look, so that
-//   no chain of late replies ends the link the test goes on with.
+//   the start-up may have begun already (a new interval restarts it);
+// - the network link's reply timeout is held at each step's look. A request
+//   the editor sends in the turn that sets its own timeout still waits that
+//   long (and may be sent again), but no chain of late replies ends the link
+//   the test goes on with.
 void HoldSearchLimits()
 {
     TfmNetwork::Timing timing = fmNetwork->GetTiming();
     timing.usbWatchDogMs = timing.netWatchDogMs = kHeldMs;
     fmNetwork->SetTiming(timing);
-    if (fmNetwork->tmWatchDog->Enabled())
-        fmNetwork->tmWatchDog->SetInterval(kHeldMs); // restarts it for the running try
-}
-
-std::function<bool()> WithLinkHeld(std::function<bool()> done)
-{
-    return [done = std::move(done)] {
-        if (fmMain->netProc != nullptr)
-            HoldLinkTimeout();
-        return done();
-    };
+    fmNetwork->tmWatchDog->SetInterval(kHeldMs);
 }
 
 // The lock ends the link 400 ms after the password is sent (tmClose, then
@@ -256,6 +248,16 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
                       std::to_string(received(code::CM_MCS_DISCONNECT)) + " disconnect, " +
                       std::to_string(received(code::CM_MCS_PASS_SUBMIT)) + " password";
     };
+    // A step's look: holds the link's timeout, notes where the editor
+    // stands, then asks whether the step is done.
+    auto look = [&](std::function<bool()> done) {
+        return [&, done = std::move(done)] {
+            if (fmMain->netProc != nullptr)
+                HoldLinkTimeout();
+            noteState();
+            return done();
+        };
+    };
     {
         guard::Capture capture;
         guard::EditorScript script(45000); // patience for a busy machine, below the test's own timeout
@@ -269,36 +271,27 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
                          HoldSearchLimits();
                          return true;
                      })
-            .WaitFor("the editor is online and has read the processor", WithLinkHeld([&] {
-                         noteState();
-                         return synchronised(1);
-                     }))
+            .WaitFor("the editor is online and has read the processor", look([&] { return synchronised(1); }))
             .Then(
                 "the lock setup opens", [] { guard::Later([] { fmMain->LockClick(); }); },
-                WithLinkHeld([&] {
-                    noteState();
-                    return fmLockSetup->isVisible();
-                }))
+                look([] { return fmLockSetup->isVisible(); }))
             .Then(
                 "the password locks the processor and the link ends",
                 [&] {
                     HoldLinkTimeout();
-                    HoldTimedDisconnectUntil([&] { return received(code::CM_MCS_DISCONNECT) >= 1; });
+                    const std::size_t before = received(code::CM_MCS_DISCONNECT);
+                    HoldTimedDisconnectUntil([&, before] { return received(code::CM_MCS_DISCONNECT) > before; });
                     guard::TypeInto(fmLockSetup->edName, PasswordText());
                     QTest::keyClick(fmLockSetup->edName, Qt::Key_Return);
                 },
-                [&] {
-                    noteState();
+                look([&] {
                     return server.Processor().Locked() && !fmLockSetup->isVisible() && fmMain->netProc == nullptr &&
                            !fmMain->online;
-                })
+                }))
             .Then(
                 "the online button finds the locked processor, which asks for its password",
                 [] { guard::Later([] { guard::ClickOn(fmMain->rzbMenuLink); }); },
-                WithLinkHeld([&] {
-                    noteState();
-                    return fmLockPassWord->isVisible();
-                }))
+                look([] { return fmLockPassWord->isVisible(); }))
             .Then(
                 "the password unlocks it and the editor reads it again",
                 [] {
@@ -306,11 +299,11 @@ TEST(Secrets, LockPasswordReachesOnlyTheProcessor)
                     guard::TypeInto(fmLockPassWord->edName, PasswordText());
                     QTest::keyClick(fmLockPassWord->edName, Qt::Key_Return);
                 },
-                WithLinkHeld([&] {
-                    noteState();
+                look([&] {
                     return !server.Processor().Locked() && !fmLockPassWord->isVisible() && synchronised(2);
                 }));
         script.Run([&] {
+            noteState();
             for (int i = 0; i < fmHidData->hbHidData->count(); ++i)
                 traffic.push_back(fmHidData->hbHidData->item(i)->text().toStdString());
         });

@@ -127,6 +127,13 @@ TEST(SimFaults, CountsStartFromTheMomentAKnobIsSet)
     EXPECT_EQ(proc.Receive(link, kKeepAlive).size(), 2u);
     EXPECT_EQ(proc.Receive(link, kKeepAlive).size(), 1u);
     EXPECT_EQ(proc.ReplyCount(), 5u); // the dropped one counts
+    EXPECT_EQ(proc.SilentAfterReply(1), 6u);
+    EXPECT_EQ(proc.Receive(link, kKeepAlive).size(), 1u);
+    EXPECT_TRUE(proc.Receive(link, kKeepAlive).empty());
+    const std::vector<LSimReceived> log = proc.Received();
+    ASSERT_EQ(log.size(), 7u);
+    EXPECT_TRUE(log[5].handled);
+    EXPECT_FALSE(log[6].handled); // logged, neither executed nor answered
 }
 
 TEST(SimFaults, SplitRepliesComeInPiecesThatAddUpToTheReply)

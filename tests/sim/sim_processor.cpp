@@ -864,13 +864,15 @@ void LSimProcessor::CloseAfterReply(int n)
         closeAt_.reset();
 }
 
-void LSimProcessor::SilentAfterReply(int n)
+std::uint64_t LSimProcessor::SilentAfterReply(int n)
 {
     std::lock_guard lock(mutex_);
-    if (n >= 1)
-        silentAt_ = replies_ + static_cast<std::uint64_t>(n);
-    else
+    if (n < 1) {
         silentAt_.reset();
+        return 0;
+    }
+    silentAt_ = replies_ + static_cast<std::uint64_t>(n);
+    return *silentAt_;
 }
 
 void LSimProcessor::ClearFaults()

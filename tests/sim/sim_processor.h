@@ -209,7 +209,8 @@ public:
     void CloseAfterReply(int n);
     // The processor falls silent (SetSilent) right after the nth reply from
     // now: a cut at a known point of an exchange, however fast it runs.
-    void SilentAfterReply(int n);
+    // Returns the number (as ReplyCount counts) of that last reply.
+    std::uint64_t SilentAfterReply(int n);
     // Back to a well-behaved processor (identify text and state untouched).
     void ClearFaults();
     // Replies produced since construction (dropped ones included).
