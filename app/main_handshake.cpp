@@ -70,9 +70,15 @@ void TfmMain::StartConnectTry(int timeoutMs, int retries)
 void TfmMain::Disconnect()
 {
     const bool wasNet = netProc != nullptr;
+    const bool endedOnPurpose = lastFramesOut_;
     CloseTransport();
-    if (wasNet && ClientSocket->state() != QAbstractSocket::UnconnectedState)
+    if (wasNet && ClientSocket->state() != QAbstractSocket::UnconnectedState) {
+        // The last frames of a link ended on purpose are on the socket: they
+        // go to the system before the abort drops what the socket holds.
+        if (endedOnPurpose && ClientSocket->state() == QAbstractSocket::ConnectedState)
+            ClientSocket->flush();
         ClientSocket->abort();
+    }
     connecting = false;
     awaitingIdentify_ = false;
     awaitingLockStatus_ = false;

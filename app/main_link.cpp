@@ -41,7 +41,11 @@ void TfmMain::SendCommand(const LCmd& cmd, bool noCoalesce, int mode)
                     : usbProc  ? static_cast<LLinkCore*>(usbProc.get())
                     : netProc  ? static_cast<LLinkCore*>(netProc.get())
                                : nullptr;
-    if (link)
+    if (!link)
+        return;
+    if (EndsConnection(cmd.GetCode()))
+        link->SendLast(cmd.Serialize(mode));
+    else
         link->Send(cmd.Serialize(mode), noCoalesce);
 }
 
@@ -57,6 +61,29 @@ void ForOpenTransport(Window& w, Fn&& fn)
         fn(*w.netProc);
 }
 } // namespace
+
+bool TfmMain::LastFrameOnItsWay() const
+{
+    bool onItsWay = false;
+    ForOpenTransport(*this, [&](const LLinkCore& link) {
+        onItsWay = link.IsOpen() && link.Ending() && !lastFramesOut_;
+    });
+    return onItsWay;
+}
+
+void TfmMain::OnLastFrameWritten()
+{
+    // On the network the worker's write of the frame went through this
+    // window's own queue before this report: the step queued behind it
+    // finds the frame on the socket.
+    uiCalls_.Post([this, serial = linkSerial_] {
+        if (serial != linkSerial_)
+            return; // of a link closed meanwhile
+        lastFramesOut_ = true;
+        if (disconnectDue_)
+            EndLinkOnPurpose();
+    });
+}
 
 void TfmMain::SetLinkTimeout(int ms)
 {
@@ -168,6 +195,9 @@ void TfmMain::CloseTransport()
 {
     if (netProc)
         ++netGeneration_;
+    ++linkSerial_;
+    lastFramesOut_ = false;
+    disconnectDue_ = false;
     // Destroy defers the deletion while a reply of the transport is being
     // handled further up the stack.
     commProc.reset();
@@ -362,7 +392,10 @@ void TfmMain::OnDeviceEvent(int code, int)
         CloseTransport();
         ReportTryToConnectDialog(0);
     }
-    if (connected) {
+    // A link that ends on purpose and fails before its last frame is out
+    // (a frame before it never answered) is lost like any other: the user
+    // never sees the look of an end that worked.
+    if (connected || LastFrameOnItsWay()) {
         Disconnect();
         ShowConnectDialogAfterLoss();
     }

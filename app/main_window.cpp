@@ -303,23 +303,21 @@ void TfmMain::FormClose(LCloseAction& action)
             fmExit->Show(); // without waiting: only its OK ends the program
         return;
     }
-    // The last frames (the disconnect of the exit dialog) leave before the
-    // link closes.
-    FlushTransport(kCloseFlushMs);
+    // The last frames (the disconnect of the exit dialog, after the frames
+    // handed over before it) leave before the link closes.
+    FlushTransport(CloseFlushBoundMs());
     CloseTransport();
+}
+
+int TfmMain::CloseFlushBoundMs() const
+{
+    return std::min(GetTimeoutOfOpenLink() + kCloseFlushMs, kCloseFlushMaxMs);
 }
 
 void TfmMain::FlushTransport(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto idle = [this] {
-        const LLinkCore* link = commProc ? static_cast<const LLinkCore*>(commProc.get())
-                              : usbProc  ? static_cast<const LLinkCore*>(usbProc.get())
-                              : netProc  ? static_cast<const LLinkCore*>(netProc.get())
-                                         : nullptr;
-        return !link || (!link->IsBusy() && link->QueuedFrames() == 0);
-    };
-    while (!idle() && std::chrono::steady_clock::now() < deadline)
+    while (LastFrameOnItsWay() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents(); // the socket writes the worker handed over
     if (ClientSocket->state() == QAbstractSocket::ConnectedState) {
@@ -371,10 +369,23 @@ void TfmMain::tmDisconnectTimer()
 {
     if (disconnectTry_ != linkTry_)
         return; // its link was replaced by a later try's meanwhile
-    if (commProc || usbProc || netProc) {
-        Disconnect();
-        LinkLostToConnectDialog();
+    if (!commProc && !usbProc && !netProc)
+        return;
+    // The link still works through the frames handed over before its last
+    // one (a lost reply waits for its resend): the report that the last
+    // frame is out ends it, or the report of a reply that never came.
+    if (LastFrameOnItsWay()) {
+        disconnectDue_ = true;
+        return;
     }
+    EndLinkOnPurpose();
+}
+
+void TfmMain::EndLinkOnPurpose()
+{
+    disconnectDue_ = false;
+    Disconnect();
+    LinkLostToConnectDialog();
 }
 
 void TfmMain::tmLinkBrokenTimer()

@@ -107,11 +107,22 @@ public:
     void ReopenHidDevice() override;
     // Closes, deletes and forgets the open transport (serial, USB, network).
     void CloseTransport();
-    // Lets the open transport write what it holds (at most timeoutMs).
+    // Lets the open transport write the last frame handed over (and the
+    // frames before it), at most timeoutMs.
     void FlushTransport(int timeoutMs);
-    // How long a confirmed close waits for the last frames to leave: a
-    // silent link holds the exit no longer.
+    // How long a confirmed close waits for the last frames to leave: one
+    // reply timeout of the open link, so that a reply lost just before the
+    // exit is made good by a resend, and kCloseFlushMs for the answer and
+    // the disconnect after it; at most kCloseFlushMaxMs, so a silent link
+    // holds the exit no longer. Online on a serial or network link (1000 ms
+    // timeout) 2 s, on USB (5000 ms) 6 s.
     static constexpr int kCloseFlushMs = 1000;
+    static constexpr int kCloseFlushMaxMs = 6000;
+    int CloseFlushBoundMs() const;
+    // The last frame of the open link (the disconnect, the restart after a
+    // download) has been handed over and has not yet reached its device:
+    // the link must not be closed yet.
+    bool LastFrameOnItsWay() const;
 
     // Opens a transport on the devices the window holds; the connection
     // handshake drives them. False when it cannot be opened.
@@ -399,6 +410,7 @@ protected:
     void WriteNetFrame(const std::uint8_t* frame, std::size_t count) override;
     void AddLogLine(const std::string& line) override;
     void OnHandlerException(const std::string& what) override;
+    void OnLastFrameWritten() override;
 
 private:
     void BuildLayout();
@@ -518,6 +530,17 @@ private:
     LConnectTry comScanTry_ = 0;
     LConnectTry disconnectTry_ = 0;
     LConnectTry linkBrokenTry_ = 0;
+    // The end of the open link: its last frame has been written (and, on
+    // the network, put on the socket); tmDisconnect found it still on its
+    // way, so the report of its writing ends the link. Both belong to the
+    // open link: closing it clears them, and a report of an earlier link
+    // (its number in linkSerial_) is not taken.
+    bool lastFramesOut_ = false;
+    bool disconnectDue_ = false;
+    unsigned linkSerial_ = 0;
+    // Closes the link that was ended on purpose, once its last frames are
+    // out.
+    void EndLinkOnPurpose();
     // What the handshake awaits: an unasked or repeated answer is ignored.
     bool awaitingIdentify_ = false;
     bool awaitingLockStatus_ = false;

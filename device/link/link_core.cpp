@@ -166,7 +166,7 @@ std::size_t LLinkCore::QueuedFrames() const
 
 void LLinkCore::Send(const LBytes& frame, bool noCoalesce)
 {
-    if (!isOpen_ || closed_ || frame.empty() || frame.size() > kMaxFrame)
+    if (!isOpen_ || closed_ || ending_ || frame.empty() || frame.size() > kMaxFrame)
         return;
     framed_ = true; // from the first frame sent on, replies are assembled as frames
     heartbeat_->start(); // the heartbeat fires only after an interval without sends
@@ -196,11 +196,39 @@ void LLinkCore::Send(const LBytes& frame, bool noCoalesce)
         SignalWorker();
 }
 
+void LLinkCore::SendLast(const LBytes& frame)
+{
+    if (!isOpen_ || closed_ || ending_ || frame.empty() || frame.size() > kMaxFrame)
+        return;
+    ending_ = true;
+    framed_ = true;
+    heartbeat_->stop(); // nothing follows the last frame, a heartbeat neither
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!busy_) {
+            busy_ = true;
+            responseStart_ = std::chrono::steady_clock::now();
+            sendBuffer_ = frame;
+            lastInBuffer_ = true;
+            writeRequested_ = true;
+            wake = true;
+        } else {
+            sendQueue_.push_back(frame);
+            lastQueued_ = true;
+        }
+        coalesceAtBack_ = false;
+        lastKey_ = CoalesceKeyOf(frame);
+    }
+    if (wake)
+        SignalWorker();
+}
+
 void LLinkCore::OnHeartbeat()
 {
     {
         std::lock_guard lock(mutex_);
-        if (busy_ || !sendQueue_.empty() || heartbeatPaused_)
+        if (busy_ || !sendQueue_.empty() || heartbeatPaused_ || ending_)
             return;
     }
     SetTimeout(params_.heartbeatTimeoutMs);
@@ -218,6 +246,7 @@ void LLinkCore::Close()
         closeRequested_ = true;
         sendQueue_.clear();
         coalesceAtBack_ = false;
+        lastQueued_ = false;
     }
     SignalWorker();
     cv_.notify_all();
@@ -313,6 +342,7 @@ void LLinkCore::RunWorker()
 {
     for (;;) {
         LBytes toWrite;
+        bool last = false;
         {
             std::lock_guard lock(mutex_);
             if (closeRequested_)
@@ -320,16 +350,20 @@ void LLinkCore::RunWorker()
             if (writeRequested_) {
                 writeRequested_ = false;
                 toWrite = sendBuffer_;
+                last = lastInBuffer_;
             }
         }
         if (!toWrite.empty()) {
             retryCount_ = 0;
             silentTimeouts_ = 0;
-            awaitingReply_ = true;
+            // The last frame awaits no reply: nothing is resent or reported.
+            awaitingReply_ = !last;
             resendStopped_ = false;
             IoWrite(toWrite.data(), toWrite.size());
             if (params_.writeLogPrefix)
                 Log(params_.writeLogPrefix, toWrite);
+            if (last)
+                LastWritten();
             continue;
         }
         // Bytes left over from a delivery: assemble them only after the frame
@@ -481,7 +515,25 @@ void LLinkCore::SendNext()
     responseStart_ = std::chrono::steady_clock::now();
     sendBuffer_ = std::move(sendQueue_.front());
     sendQueue_.pop_front();
-    if (sendQueue_.empty())
+    if (sendQueue_.empty()) {
         coalesceAtBack_ = false; // the frame that could be replaced is on its way
+        lastInBuffer_ = lastQueued_;
+        lastQueued_ = false;
+    }
     writeRequested_ = true;
+}
+
+void LLinkCore::LastWritten()
+{
+    {
+        std::lock_guard lock(mutex_);
+        // Nothing is awaited and nothing can follow: the link stands idle
+        // (a late answer of the processor is still handed over).
+        busy_ = false;
+    }
+    lastWritten_ = true;
+    PostToUi([this] {
+        if (!closed_)
+            Guarded(owner_, [&] { owner_->OnLastFrameWritten(); });
+    });
 }

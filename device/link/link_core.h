@@ -69,6 +69,18 @@ public:
     // queued just before it when both address the same thing. Dropped when
     // the transport is not open.
     void Send(const LBytes& frame, bool noCoalesce);
+    // Hands over the frame that ends the connection (the disconnect, the
+    // restart after a download). It goes after every frame handed over
+    // before it, each written and answered (or given up with LINK_NO_REPLY)
+    // as usual; it is only written, since the processor does not answer it:
+    // no resend, no missing-reply report. Nothing follows it: later frames
+    // and the heartbeat are dropped. Once it is written the owner's
+    // OnLastFrameWritten runs. Dropped when the transport is not open.
+    void SendLast(const LBytes& frame);
+    // A last frame has been handed over.
+    bool Ending() const { return ending_; }
+    // The last frame has been written (its bytes handed to the device).
+    bool LastFrameWritten() const { return lastWritten_.load(); }
     // Stops the worker and releases the device; events still on their way
     // are dropped. Safe at any time on the UI thread, also while a reply is
     // being handled.
@@ -125,6 +137,7 @@ private:
     void HandOver(const LBytes& frame, std::uint32_t ms);
     void RunHandOver(const LBytes& frame, std::uint32_t ms, std::uint64_t token);
     void SendNext();
+    void LastWritten();
     void OnHeartbeat();
     void PostEvent(int code, int param);
     void Log(const char* prefix, const LBytes& bytes);
@@ -154,6 +167,8 @@ private:
     bool busy_ = false;
     std::deque<LBytes> sendQueue_;
     bool coalesceAtBack_ = false; // the back of the queue may be replaced
+    bool lastQueued_ = false;     // the back of the queue is the last frame
+    bool lastInBuffer_ = false;   // the send buffer holds the last frame
     LCoalesceKey lastKey_;
     std::chrono::steady_clock::time_point responseStart_;
     bool handOverDone_ = true;
@@ -168,8 +183,11 @@ private:
     int silentTimeouts_ = 0;
     bool awaitingReply_ = false;
 
+    std::atomic<bool> lastWritten_{false}; // set by the worker
+
     // UI thread only.
     bool closed_ = false;
+    bool ending_ = false;
     int handOverDepth_ = 0;
     bool destroyPending_ = false;
 };

@@ -29,6 +29,10 @@ public:
     virtual void WriteUsbReport(const std::uint8_t* frame, std::size_t count) = 0;
     // Worker thread of the network transport: write the frame on the socket.
     virtual void WriteNetFrame(const std::uint8_t* frame, std::size_t count) = 0;
+    // UI thread: the frame handed over with SendLast has been written (by
+    // the owner's own write, for the USB and network transports). Not
+    // delivered once the transport is closed.
+    virtual void OnLastFrameWritten() {}
     // UI thread: a line for the traffic log.
     virtual void AddLogLine(const std::string& line) = 0;
     // UI thread: an exception escaped the handling of a reply; the transport

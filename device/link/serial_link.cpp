@@ -128,9 +128,26 @@ void LComm::IoWrite(const std::uint8_t* bytes, std::size_t count)
 
 void LComm::IoClose()
 {
-    if (fd_ >= 0) {
-        ::tcflush(fd_, TCIOFLUSH);
-        ::close(fd_);
-        fd_ = -1;
+    if (fd_ < 0)
+        return;
+    // A link ended on purpose lets its last frames leave the port first: a
+    // purge of the output would drop what the driver still holds of them
+    // (on a pseudo-terminal even what the other side has not read yet).
+    // The wait is short and bounded; what is still stuck then is purged.
+    bool drained = false;
+    if (LastFrameWritten()) {
+        for (int waited = 0; waited <= kDrainLimitMs; ++waited) {
+            int pending = 0;
+            if (::ioctl(fd_, TIOCOUTQ, &pending) != 0)
+                break;
+            if (pending <= 0) {
+                drained = true;
+                break;
+            }
+            ::usleep(1000);
+        }
     }
+    ::tcflush(fd_, drained ? TCIFLUSH : TCIOFLUSH);
+    ::close(fd_);
+    fd_ = -1;
 }

@@ -31,6 +31,8 @@ protected:
     void IoClose() override;
 
 private:
+    // How long a close waits at most for the last frames to leave the port.
+    static constexpr int kDrainLimitMs = 50;
     int fd_ = -1;
 };
 

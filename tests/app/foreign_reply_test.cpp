@@ -52,7 +52,13 @@ TEST_F(ForeignReplyTest, RightAfterTheIdentifyReplyTheTryStaysSuccessful)
     EXPECT_TRUE(dialog.IsDeviceFound());
     EXPECT_FALSE(window->online && !window->netProc) << "online with no link";
 
-    // The user leaves the dialog and presses the online key: it must still work.
+    // The user leaves the dialog and presses the online key: it must still
+    // work. The processor answers with its own ID again, so the lock-status
+    // request still on the wire is answered and the disconnect behind it goes
+    // out (a processor that kept answering for another device would have
+    // the end wait for the request's missing reply, and report the link
+    // lost).
+    server.Processor().SetReplyDeviceId(std::nullopt);
     dialog.btnExit->click();
     window->rzbMenuLink->click();
     PumpFor(600);

@@ -109,7 +109,7 @@ std::vector<LSimWrite> LSimProcessor::Receive(LSimLink& link, const std::uint8_t
     std::vector<LSimWrite> writes;
     for (const LSimFrame& frame : frames) {
         if (std::optional<LSimBytes> reply = AnswerLocked(frame)) {
-            std::vector<LSimWrite> planned = Plan(*reply);
+            std::vector<LSimWrite> planned = Plan(*reply, frame.code);
             writes.insert(writes.end(), planned.begin(), planned.end());
         }
     }
@@ -180,9 +180,13 @@ LSimBytes LSimProcessor::Reply(std::uint8_t code, const LSimBytes& payload) cons
     return SimReply(replyId_.value_or(deviceId_), code, payload);
 }
 
-std::vector<LSimWrite> LSimProcessor::Plan(const LSimBytes& reply)
+std::vector<LSimWrite> LSimProcessor::Plan(const LSimBytes& reply, std::uint8_t requestCode)
 {
     const std::uint64_t seq = ++replies_;
+    if (dropNextTo_ && *dropNextTo_ == requestCode) {
+        dropNextTo_.reset();
+        dropAt_.insert(seq);
+    }
     const bool closeHere = closeAt_ && *closeAt_ == seq;
     if (closeHere)
         closeAt_.reset();
@@ -192,6 +196,8 @@ std::vector<LSimWrite> LSimProcessor::Plan(const LSimBytes& reply)
     }
     std::vector<LSimWrite> writes;
     if (dropAt_.erase(seq) != 0) {
+        ++droppedReplies_;
+        logChanged_.notify_all();
         if (closeHere)
             writes.push_back({{}, delay_, true});
         return writes;
@@ -864,6 +870,24 @@ void LSimProcessor::CloseAfterReply(int n)
         closeAt_.reset();
 }
 
+void LSimProcessor::DropNextReplyTo(std::uint8_t code)
+{
+    std::lock_guard lock(mutex_);
+    dropNextTo_ = code;
+}
+
+std::uint64_t LSimProcessor::DroppedReplies() const
+{
+    std::lock_guard lock(mutex_);
+    return droppedReplies_;
+}
+
+bool LSimProcessor::WaitForDroppedReplies(std::uint64_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return logChanged_.wait_for(lock, timeout, [&] { return droppedReplies_ >= count; });
+}
+
 std::uint64_t LSimProcessor::SilentAfterReply(int n)
 {
     std::lock_guard lock(mutex_);
@@ -880,6 +904,7 @@ void LSimProcessor::ClearFaults()
     std::lock_guard lock(mutex_);
     delay_ = std::chrono::milliseconds(0);
     dropAt_.clear();
+    dropNextTo_.reset();
     duplicateAt_.clear();
     closeAt_.reset();
     silentAt_.reset();

@@ -195,6 +195,13 @@ public:
     void SetReplyDelay(std::chrono::milliseconds delay);
     // The nth reply from now (1 = the next one) is lost.
     void DropReply(int n);
+    // The next reply to a frame of this code is lost (one only): a reply
+    // lost at a chosen point of an exchange, such as a level poll just
+    // before the editor ends the link.
+    void DropNextReplyTo(std::uint8_t code);
+    // Replies lost on purpose so far (DropReply, DropNextReplyTo).
+    std::uint64_t DroppedReplies() const;
+    bool WaitForDroppedReplies(std::uint64_t count, std::chrono::milliseconds timeout) const;
     // The nth reply from now is written twice.
     void DuplicateReply(int n);
     // Each reply is written in this many pieces, gap apart (1 = whole).
@@ -222,7 +229,7 @@ private:
     LSimBytes Reply(std::uint8_t code, const LSimBytes& payload = {}) const;
     LSimBytes Ack() const { return Reply(op::kAck); }
     void LogLocked(const LSimFrame& frame, bool handled);
-    std::vector<LSimWrite> Plan(const LSimBytes& reply);
+    std::vector<LSimWrite> Plan(const LSimBytes& reply, std::uint8_t requestCode);
 
     // Parameter helpers (work on image_).
     std::uint16_t Word(std::size_t at) const;
@@ -259,6 +266,8 @@ private:
     // Faults.
     std::chrono::milliseconds delay_{0};
     std::set<std::uint64_t> dropAt_;
+    std::optional<std::uint8_t> dropNextTo_;
+    std::uint64_t droppedReplies_ = 0;
     std::set<std::uint64_t> duplicateAt_;
     std::optional<std::uint64_t> closeAt_;
     std::optional<std::uint64_t> silentAt_;
