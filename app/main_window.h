@@ -200,7 +200,8 @@ public:
     bool SavePresetFileAs(const QString& path);
     bool SaveDeviceFileAs(const QString& path);
     // Checks the whole device settings file, then sends it to the
-    // processor, which restarts; the connection ends 300 ms later.
+    // processor, which restarts; the connection ends 300 ms later, or once
+    // the restart command has been written if the link is still busy then.
     bool DownloadDevice(const QString& path);
     // After an upload the window asks for the device file's name; tests
     // that drive the upload themselves clear it.
@@ -217,7 +218,10 @@ public:
 
     // ---- Services for the small windows ----------------------------------------
     void SetExitConfirmed(bool confirmed) override { exitConfirmed = confirmed; }
-    // Arms tmDisconnect for the open link's try.
+    // Arms tmDisconnect for the open link's try: 300 ms later it closes the
+    // link, or, while the link's last frame (the disconnect, the restart)
+    // is still on its way behind earlier frames, as soon as it is out. A
+    // frame before it that is never answered ends the link as a lost one.
     void StartDisconnectTimer() override;
     void CloseMainWindow() override { Close(); }
     void ResetEq(int channel) override;

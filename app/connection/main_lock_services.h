@@ -26,7 +26,8 @@ public:
     virtual void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) = 0;
     virtual std::uint8_t GetDeviceId() const = 0;
     // Starts the main window's tmDisconnect (300 ms), which closes an open
-    // transport; without one it finds nothing to close.
+    // transport once the frames sent before it are out (the disconnect
+    // last); without one it finds nothing to close.
     virtual void StartDisconnectTimer() = 0;
     // Shows a message in the information window, modally.
     virtual void ShowInformation(const QString& text) = 0;

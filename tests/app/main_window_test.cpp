@@ -1238,12 +1238,13 @@ TEST_F(MainWindowTest, TheOnlineButtonDisconnectsAndEndsTheLinkLater)
     EXPECT_FALSE(window->rzbMenuLink->isEnabled());
     EXPECT_NE(window->netProc.get(), nullptr);
     // The link ends 300 ms later (a timer is never early; a busy machine may
-    // run it late), and the disconnect went out before it.
-    // A processor slower than the reply timeout gets the disconnect again,
-    // so it may count more than one.
+    // run it late), and the disconnect went out before it, once: it is the
+    // link's last frame, which awaits no answer and so is never sent again.
     ASSERT_TRUE(PumpUntil([&] { return window->netProc == nullptr; }, 10000));
     EXPECT_GE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(300));
     ASSERT_TRUE(PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; }));
+    PumpFor(200); // what the closed link wrote has arrived
+    EXPECT_EQ(server.Processor().CountReceived(code::CM_MCS_DISCONNECT), 1u);
     EXPECT_FALSE(window->online);
     EXPECT_TRUE(window->rzbMenuLink->isEnabled());
 }
@@ -1258,6 +1259,8 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     window->SendCommand(CM_MCS_CMD(1, code::CM_MCS_DISCONNECT), true, kFramed);
     window->SetExitConfirmed(true);
     window->show();
+    const long long bound = window->CloseFlushBoundMs();
+    EXPECT_GE(bound, window->GetTimeoutOfOpenLink() + TfmMain::kCloseFlushMs) << "the bound covers no resend";
     const auto closing = std::chrono::steady_clock::now();
     const auto queuedBefore = testtimes::ThreadRunQueueWait();
     EXPECT_TRUE(window->Close());
@@ -1266,8 +1269,6 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     const long long queuedMs = ms(testtimes::ThreadRunQueueWait() - queuedBefore);
     EXPECT_EQ(window->netProc.get(), nullptr);
     // The link is closed: whatever arrives now was written before it ended.
-    // A reply later than the reply timeout (a busy machine) has the
-    // disconnect sent again, which the processor counts too.
     const bool arrived = PumpUntil([&] { return server.Processor().CountReceived(code::CM_MCS_DISCONNECT) >= 1; });
     // The close waits a bounded time for the last frames, so that a silent
     // link cannot hold the exit. A machine so busy that the poll's answer is
@@ -1276,7 +1277,7 @@ TEST_F(MainWindowTest, TheDisconnectOfTheExitReachesTheProcessor)
     // waited for a processor a good part of it. A close that lost the
     // disconnect otherwise is a fault (on a machine that is not busy, any
     // close that loses it).
-    const bool heldUp = closeMs >= TfmMain::kCloseFlushMs && queuedMs >= TfmMain::kCloseFlushMs / 4;
+    const bool heldUp = closeMs >= bound && queuedMs >= bound / 4;
     RecordProperty("close_ms", std::to_string(closeMs));
     RecordProperty("close_queued_ms", std::to_string(queuedMs));
     EXPECT_TRUE(arrived || heldUp) << "the close took " << closeMs << " ms, " << queuedMs
