@@ -164,9 +164,23 @@ std::size_t LLinkCore::QueuedFrames() const
 
 // ---- UI thread ----------------------------------------------------------------
 
+bool LLinkCore::Takes(const LBytes& frame) const
+{
+    return isOpen_ && !closed_ && !ending_ && !frame.empty() && frame.size() <= kMaxFrame;
+}
+
+void LLinkCore::WriteNowLocked(const LBytes& frame)
+{
+    busy_ = true;
+    responseStart_ = std::chrono::steady_clock::now();
+    sendBuffer_ = frame;
+    writeRequested_ = true;
+    coalesceAtBack_ = false;
+}
+
 void LLinkCore::Send(const LBytes& frame, bool noCoalesce)
 {
-    if (!isOpen_ || closed_ || ending_ || frame.empty() || frame.size() > kMaxFrame)
+    if (!Takes(frame))
         return;
     framed_ = true; // from the first frame sent on, replies are assembled as frames
     heartbeat_->start(); // the heartbeat fires only after an interval without sends
@@ -175,12 +189,8 @@ void LLinkCore::Send(const LBytes& frame, bool noCoalesce)
     {
         std::lock_guard lock(mutex_);
         if (!busy_) {
-            busy_ = true;
-            responseStart_ = std::chrono::steady_clock::now();
-            sendBuffer_ = frame;
-            writeRequested_ = true;
+            WriteNowLocked(frame);
             wake = true;
-            coalesceAtBack_ = false;
         } else if (noCoalesce) {
             sendQueue_.push_back(frame);
             coalesceAtBack_ = false;
@@ -198,7 +208,7 @@ void LLinkCore::Send(const LBytes& frame, bool noCoalesce)
 
 void LLinkCore::SendLast(const LBytes& frame)
 {
-    if (!isOpen_ || closed_ || ending_ || frame.empty() || frame.size() > kMaxFrame)
+    if (!Takes(frame))
         return;
     ending_ = true;
     framed_ = true;
@@ -207,18 +217,14 @@ void LLinkCore::SendLast(const LBytes& frame)
     {
         std::lock_guard lock(mutex_);
         if (!busy_) {
-            busy_ = true;
-            responseStart_ = std::chrono::steady_clock::now();
-            sendBuffer_ = frame;
+            WriteNowLocked(frame);
             lastInBuffer_ = true;
-            writeRequested_ = true;
             wake = true;
         } else {
             sendQueue_.push_back(frame);
             lastQueued_ = true;
+            coalesceAtBack_ = false;
         }
-        coalesceAtBack_ = false;
-        lastKey_ = CoalesceKeyOf(frame);
     }
     if (wake)
         SignalWorker();

@@ -138,6 +138,11 @@ private:
     void RunHandOver(const LBytes& frame, std::uint32_t ms, std::uint64_t token);
     void SendNext();
     void LastWritten();
+    // Whether Send and SendLast take the frame: open, not ending, of a size
+    // a frame can have.
+    bool Takes(const LBytes& frame) const;
+    // Under mutex_, with no frame awaited: the frame goes to the worker now.
+    void WriteNowLocked(const LBytes& frame);
     void OnHeartbeat();
     void PostEvent(int code, int param);
     void Log(const char* prefix, const LBytes& bytes);
