@@ -17,7 +17,9 @@
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -65,10 +67,42 @@ void ForOpenTransport(Window& w, Fn&& fn)
 bool TfmMain::LastFrameOnItsWay() const
 {
     bool onItsWay = false;
-    ForOpenTransport(*this, [&](const LLinkCore& link) {
-        onItsWay = link.IsOpen() && link.Ending() && !lastFramesOut_;
-    });
+    ForOpenTransport(*this, [&](const LLinkCore& link) { onItsWay = link.Ending() && !lastFramesOut_; });
     return onItsWay;
+}
+
+bool TfmMain::LastFrameUnwritten() const
+{
+    bool unwritten = false;
+    ForOpenTransport(*this, [&](const LLinkCore& link) { unwritten = link.Ending() && !link.LastFrameWritten(); });
+    return unwritten;
+}
+
+int TfmMain::GiveUpMsOfOpenLink() const
+{
+    int ms = 0;
+    ForOpenTransport(*this, [&](const LLinkCore& link) { ms = link.GiveUpMs(); });
+    return ms;
+}
+
+void TfmMain::FlushTransport(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto waiting = [this] {
+        bool open = false;
+        ForOpenTransport(*this, [&](const LLinkCore& link) { open = link.IsOpen(); });
+        return open && LastFrameOnItsWay();
+    };
+    QTimer tick; // wakes the wait below at least every 5 ms
+    tick.start(5);
+    while (waiting() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
+    QCoreApplication::processEvents(); // the socket writes the worker handed over
+    if (ClientSocket->state() == QAbstractSocket::ConnectedState) {
+        ClientSocket->flush();
+        ClientSocket->waitForBytesWritten(100);
+    }
 }
 
 void TfmMain::OnLastFrameWritten()
@@ -388,14 +422,20 @@ void TfmMain::OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) { Dis
 
 void TfmMain::OnDeviceEvent(int code, int)
 {
+    if (exitConfirmed) {
+        // The window is closing: a failing link only closes, no dialog
+        // holds the exit.
+        CloseTransport();
+        return;
+    }
     if (code == LINK_NO_REPLY && connecting) {
         CloseTransport();
         ReportTryToConnectDialog(0);
     }
-    // A link that ends on purpose and fails before its last frame is out
-    // (a frame before it never answered) is lost like any other: the user
-    // never sees the look of an end that worked.
-    if (connected || LastFrameOnItsWay()) {
+    // A link that ends on purpose and fails before its last frame is
+    // written (a frame before it never answered, the port failed) is lost
+    // like any other: the user never sees the look of an end that worked.
+    if (connected || LastFrameUnwritten()) {
         Disconnect();
         ShowConnectDialogAfterLoss();
     }

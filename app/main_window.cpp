@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -314,18 +315,6 @@ int TfmMain::CloseFlushBoundMs() const
     return std::min(GetTimeoutOfOpenLink() + kCloseFlushMs, kCloseFlushMaxMs);
 }
 
-void TfmMain::FlushTransport(int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (LastFrameOnItsWay() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents(); // the socket writes the worker handed over
-    if (ClientSocket->state() == QAbstractSocket::ConnectedState) {
-        ClientSocket->flush();
-        ClientSocket->waitForBytesWritten(100);
-    }
-}
-
 void TfmMain::rzbMenuLinkClick()
 {
     rzbMenuLink->setEnabled(false);
@@ -376,6 +365,19 @@ void TfmMain::tmDisconnectTimer()
     // frame is out ends it, or the report of a reply that never came.
     if (LastFrameOnItsWay()) {
         disconnectDue_ = true;
+        // The link reports a frame before the last one missing within its
+        // resends. Should it not (a device that keeps sending something
+        // else, a worker that ended without a word), the end is taken as
+        // lost once that time has passed once more.
+        const int giveUpMs = GiveUpMsOfOpenLink();
+        QTimer::singleShot(giveUpMs, this, [this, serial = linkSerial_] {
+            LGuard([&] {
+                if (serial == linkSerial_ && disconnectDue_) {
+                    Disconnect();
+                    ShowConnectDialogAfterLoss();
+                }
+            });
+        });
         return;
     }
     EndLinkOnPurpose();

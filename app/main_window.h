@@ -123,6 +123,11 @@ public:
     // download) has been handed over and has not yet reached its device:
     // the link must not be closed yet.
     bool LastFrameOnItsWay() const;
+    // The same, not yet written by the link's worker: a failure of the link
+    // now ends it before its last frame.
+    bool LastFrameUnwritten() const;
+    // How long the open link takes at most to answer or give up a frame.
+    int GiveUpMsOfOpenLink() const;
 
     // Opens a transport on the devices the window holds; the connection
     // handshake drives them. False when it cannot be opened.

@@ -37,7 +37,11 @@ private:
 class LUsb : public LDeliveredLink {
 protected:
     using LDeliveredLink::LDeliveredLink;
-    void IoWrite(const std::uint8_t* bytes, std::size_t count) override { owner_->WriteUsbReport(bytes, count); }
+    bool IoWrite(const std::uint8_t* bytes, std::size_t count) override
+    {
+        owner_->WriteUsbReport(bytes, count);
+        return true;
+    }
 };
 
 class LUsbProc final : public LUsb {
@@ -50,7 +54,11 @@ public:
 class LNet : public LDeliveredLink {
 protected:
     using LDeliveredLink::LDeliveredLink;
-    void IoWrite(const std::uint8_t* bytes, std::size_t count) override { owner_->WriteNetFrame(bytes, count); }
+    bool IoWrite(const std::uint8_t* bytes, std::size_t count) override
+    {
+        owner_->WriteNetFrame(bytes, count);
+        return true;
+    }
 };
 
 class LNetProc final : public LNet {

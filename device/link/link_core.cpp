@@ -150,6 +150,12 @@ void LLinkCore::PostToUi(std::function<void()> call) { uiCalls_.Post(std::move(c
 
 void LLinkCore::SetHeartbeatInterval(int ms) { heartbeat_->setInterval(ms); }
 
+int LLinkCore::GiveUpMs() const
+{
+    const long long timeouts = 1LL + std::max(retryLimit_.load(), 0) + params_.silentTimeouts + 1;
+    return static_cast<int>(std::min<long long>(timeouts * replyTimeout_.load(), 0x7FFFFFFF));
+}
+
 bool LLinkCore::IsBusy() const
 {
     std::lock_guard lock(mutex_);
@@ -365,11 +371,13 @@ void LLinkCore::RunWorker()
             // The last frame awaits no reply: nothing is resent or reported.
             awaitingReply_ = !last;
             resendStopped_ = false;
-            IoWrite(toWrite.data(), toWrite.size());
+            const bool written = IoWrite(toWrite.data(), toWrite.size());
             if (params_.writeLogPrefix)
                 Log(params_.writeLogPrefix, toWrite);
-            if (last)
+            if (last && written)
                 LastWritten();
+            else if (last)
+                PostEvent(LINK_WAIT_FAILED, BufferDeviceId()); // no answer would tell
             continue;
         }
         // Bytes left over from a delivery: assemble them only after the frame

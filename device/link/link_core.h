@@ -81,6 +81,10 @@ public:
     bool Ending() const { return ending_; }
     // The last frame has been written (its bytes handed to the device).
     bool LastFrameWritten() const { return lastWritten_.load(); }
+    // How long after a write the link has surely either had its answer or
+    // reported it missing: every resend's timeout, the silent ones after
+    // them, and one more.
+    int GiveUpMs() const;
     // Stops the worker and releases the device; events still on their way
     // are dropped. Safe at any time on the UI thread, also while a reply is
     // being handled.
@@ -113,11 +117,13 @@ protected:
     // Device hooks. IoFd: a descriptor the worker polls for input (-1: none).
     // IoRead: worker thread, takes what arrived (false: the device failed or
     // has gone; what it took is still handed over, then LINK_WAIT_FAILED).
-    // IoWrite: worker thread, writes one frame. IoClose: UI thread, after
+    // IoWrite: worker thread, writes one frame (false: the device did not
+    // take it; a frame that awaits a reply is then found by its missing
+    // reply, the last frame ends the link as a failed port). IoClose: UI thread, after
     // the worker has ended.
     virtual int IoFd() const { return -1; }
     virtual bool IoRead(std::vector<std::uint8_t>& out) = 0;
-    virtual void IoWrite(const std::uint8_t* bytes, std::size_t count) = 0;
+    virtual bool IoWrite(const std::uint8_t* bytes, std::size_t count) = 0;
     virtual void IoClose() {}
 
     // Wakes the worker to look for input (delivery-fed transports).

@@ -1,6 +1,7 @@
 #include "serial_link.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -106,7 +107,7 @@ bool LComm::IoRead(std::vector<std::uint8_t>& out)
     }
 }
 
-void LComm::IoWrite(const std::uint8_t* bytes, std::size_t count)
+bool LComm::IoWrite(const std::uint8_t* bytes, std::size_t count)
 {
     std::size_t done = 0;
     while (done < count) {
@@ -122,8 +123,9 @@ void LComm::IoWrite(const std::uint8_t* bytes, std::size_t count)
             if (::poll(&p, 1, 1000) > 0)
                 continue;
         }
-        return; // the port does not take it: the missing reply is noticed as usual
+        return false; // the port does not take it
     }
+    return true;
 }
 
 void LComm::IoClose()
@@ -136,7 +138,8 @@ void LComm::IoClose()
     // The wait is short and bounded; what is still stuck then is purged.
     bool drained = false;
     if (LastFrameWritten()) {
-        for (int waited = 0; waited <= kDrainLimitMs; ++waited) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainLimitMs);
+        for (;;) {
             int pending = 0;
             if (::ioctl(fd_, TIOCOUTQ, &pending) != 0)
                 break;
@@ -144,6 +147,8 @@ void LComm::IoClose()
                 drained = true;
                 break;
             }
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
             ::usleep(1000);
         }
     }

@@ -27,7 +27,7 @@ protected:
 
     int IoFd() const override { return fd_; }
     bool IoRead(std::vector<std::uint8_t>& out) override;
-    void IoWrite(const std::uint8_t* bytes, std::size_t count) override;
+    bool IoWrite(const std::uint8_t* bytes, std::size_t count) override;
     void IoClose() override;
 
 private:
