@@ -91,6 +91,9 @@ public:
     std::function<void(const LBytes&)> onFrame;
     // Called on the UI thread with every event, after it is recorded.
     std::function<void(int)> onEvent;
+    // Called on the UI thread when the link's last frame has been written,
+    // after it is counted.
+    std::function<void()> onLastWritten;
 
     void OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) override
     {
@@ -112,6 +115,13 @@ public:
         }
         if (onEvent)
             onEvent(code);
+    }
+    void OnLastFrameWritten() override
+    {
+        EXPECT_UI_THREAD();
+        ++lastWritten_;
+        if (onLastWritten)
+            onLastWritten();
     }
     void WriteUsbReport(const std::uint8_t* frame, std::size_t count) override { Written(frame, count); }
     void WriteNetFrame(const std::uint8_t* frame, std::size_t count) override { Written(frame, count); }
@@ -153,6 +163,7 @@ public:
     std::size_t WriteCount() const { return Locked(written_).size(); }
     std::size_t FrameCount() const { return Locked(frames_).size(); }
     std::size_t EventCount() const { return Locked(events_).size(); }
+    int LastWrittenCount() const { return lastWritten_.load(); }
     int WritesOnUiThread() const { return wrongThread_.load(); }
     int HandlersOffUiThread() const { return offUi_.load(); }
 
@@ -178,6 +189,7 @@ private:
     std::vector<std::string> exceptions_;
     std::atomic<int> wrongThread_{0};
     std::atomic<int> offUi_{0};
+    std::atomic<int> lastWritten_{0};
 };
 
 // Runs `call` on the queue's thread after `delayMs`, unless `alive` has been

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -47,6 +49,11 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
+    // Writes to the port as the processor, from the calling thread.
+    void Write(const LBytes& bytes)
+    {
+        [[maybe_unused]] const ssize_t w = ::write(master_, bytes.data(), bytes.size());
+    }
     // Closes the processor end: the port fails.
     void HangUp()
     {
@@ -60,6 +67,8 @@ public:
         std::lock_guard lock(mutex_);
         return frames_;
     }
+    // The port was closed and everything written to it was read.
+    bool LineEnded() const { return ended_.load(); }
     LBytes Raw() const
     {
         std::lock_guard lock(mutex_);
@@ -76,6 +85,10 @@ private:
                 continue;
             std::uint8_t buf[256];
             const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n < 0 && errno == EIO) {
+                ended_ = true; // the port was closed and all it wrote was read
+                break;
+            }
             if (n <= 0)
                 continue;
             std::lock_guard lock(mutex_);
@@ -96,6 +109,7 @@ private:
     std::string path_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
     mutable std::mutex mutex_;
     std::vector<LBytes> frames_;
     LBytes raw_;
@@ -202,6 +216,52 @@ TEST_F(SerialLinkTest, APortThatGoesAwayEndsTheWorker)
     ASSERT_TRUE(PumpUntil([&] { return !link->IsOpen(); }, 20000));
     link->Send(CM_MCS_GAIN(1, 5, 280).Serialize(), true); // dropped
     link.reset(); // the ended worker is joined at once
+}
+
+// A link ended on purpose is closed as soon as its last frame is written,
+// while the processor may not have read the frames yet (it is busy, or the
+// line is slower than the port's driver). The close must not purge them:
+// the processor still gets every frame, the last one included. Here the
+// processor end reads nothing until the link is closed (each frame is
+// answered unread, once the link logs it as written), so that more frames
+// wait on the line than its reading end takes in (4 KiB on a
+// pseudo-terminal) and the rest still lies in the driver when the close
+// comes.
+TEST_F(SerialLinkTest, TheCloseRightAfterTheLastFrameLetsTheFramesOnTheLineArrive)
+{
+    constexpr int kFrames = 20; // of 261 bytes each
+    std::vector<LBytes> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        const std::vector<std::uint8_t> data(250, std::uint8_t(i));
+        frames.push_back(CM_MCS_DOWNLOAD(1, 0, std::uint8_t(i), 250, data).Serialize());
+    }
+    const LBytes last = CM_MCS_MCU_RESET(1).Serialize();
+    bool closed = false;
+    owner.onLastWritten = [&] {
+        link->Close();
+        closed = true;
+    };
+    for (const LBytes& frame : frames)
+        link->Send(frame, true);
+    link->SendLast(last);
+    auto written = [&] {
+        const auto log = owner.Log();
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("COM W ", 0) == 0; });
+    };
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_TRUE(PumpUntil([&] { return written() > i; }, 20000)) << "frame " << i;
+        peer.Write(ReplyFrame(1, code::CM_MCS_ACK));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return closed; }, 20000));
+    peer.answer = [](const LBytes&) { return LBytes{}; };
+    peer.Start();
+    std::vector<LBytes> want = frames;
+    want.push_back(last);
+    ASSERT_TRUE(PumpUntil([&] { return peer.LineEnded(); }, 20000));
+    const auto got = peer.Frames();
+    ASSERT_EQ(got.size(), want.size()) << peer.Raw().size() << " bytes arrived";
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
 }
 
 TEST(SerialLinkOpen, RefusesWhatIsNotASerialPort)

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -328,6 +332,228 @@ TYPED_TEST(SimLinkTest, ClosedFromInsideAHandOverWhileRepliesAreStillComing)
     PumpFor(100);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(this->kind.Link(), nullptr);
+}
+
+// ---- The frame that ends the connection ----------------------------------------
+
+LBytes GainFrame(int channel)
+{
+    return CM_MCS_GAIN(kId, std::uint8_t(channel), std::uint16_t(100 + channel)).Serialize();
+}
+LBytes DisconnectFrame() { return LCmd(kId, code::CM_MCS_DISCONNECT).Serialize(); }
+LBytes RestartFrame() { return CM_MCS_MCU_RESET(kId).Serialize(); }
+
+// Counts reply timeouts as a link's worker waits them out, for a test that
+// must see nothing happen over a number of them: a USB link whose frame
+// nothing answers reports the missing reply once its worker has waited
+// `timeouts` of them (the frame's, its resends', the silent ones). Counted
+// so, the wait stretches with the machine's lateness as the watched
+// worker's timeouts do, where a fixed time would not.
+class TimeoutCount {
+public:
+    TimeoutCount(int timeoutMs, int timeouts) : link_(new LUsbProc(&owner_, kId))
+    {
+        started_ = timeouts > 1 + UsbRig::kSilentTimeouts && link_->Open();
+        if (!started_)
+            return;
+        link_->SetTimeout(timeoutMs);
+        link_->SetRetries(timeouts - 1 - UsbRig::kSilentTimeouts);
+        link_->Send(LCmd(kId, code::CM_MCS_CONNECT).Serialize(), true); // written nowhere
+    }
+    bool Started() const { return started_; }
+    bool Passed() const { return owner_.EventCount() > 0; }
+
+private:
+    FakeOwner owner_; // outlives the link
+    LLinkPtr<LUsbProc> link_;
+    bool started_ = false;
+};
+
+// A frame and how often the processor received it in a row (a resend
+// follows its frame at once).
+struct FrameRun {
+    LBytes frame;
+    int times;
+};
+std::vector<FrameRun> Runs(const std::vector<sim::LSimReceived>& received)
+{
+    std::vector<FrameRun> runs;
+    for (const sim::LSimReceived& r : received) {
+        if (!runs.empty() && runs.back().frame == r.raw)
+            ++runs.back().times;
+        else
+            runs.push_back({r.raw, 1});
+    }
+    return runs;
+}
+
+std::string Describe(const std::vector<FrameRun>& runs)
+{
+    std::string text;
+    char hex[8];
+    for (const FrameRun& run : runs) {
+        std::snprintf(hex, sizeof hex, "%02X", run.frame.size() > 5 ? run.frame[5] : 0);
+        text += std::string(" code ") + hex + " x" + std::to_string(run.times);
+    }
+    return text;
+}
+
+// The frame that ends the connection goes after every frame handed over
+// before it, each made good as usual (the first one's reply is lost, so it
+// is resent). It is written once: the processor does not answer it, and no
+// resend and no missing-reply report follow it however many reply timeouts
+// pass. Nothing handed over after it goes out, neither before it is written
+// nor after. The owner hears once that it is written, and finds the link
+// idle then.
+TYPED_TEST(SimLinkTest, TheLastFrameFollowsTheFramesBeforeItAndIsOnlyWritten)
+{
+    constexpr int kTimeout = 100;
+    // Until the last frame is out, an answer held up on a loaded machine
+    // costs a resend, never a missing-reply report.
+    constexpr int kPatientRetries = 50;
+    // Once it is out, a frame taken for unanswered would be resent after one
+    // timeout and reported after (kRetries + 1 + silent ones): on every
+    // transport well within the ten counted below.
+    constexpr int kRetries = 2;
+    LLinkCore* link = this->Link();
+    link->SetTimeout(kTimeout);
+    link->SetRetries(kPatientRetries);
+    this->Processor().DropReply(1);
+    this->Processor().DropNextReplyTo(code::CM_MCS_DISCONNECT);
+
+    bool writtenWhenReported = false;
+    bool busyWhenReported = true;
+    this->owner.onLastWritten = [&] {
+        writtenWhenReported = link->LastFrameWritten();
+        busyWhenReported = link->IsBusy();
+        link->SetRetries(kRetries);
+        link->Send(GainFrame(6), true);
+        link->SendLast(RestartFrame());
+    };
+    const std::vector<LBytes> before = {GainFrame(0), GainFrame(1), GainFrame(2)};
+    for (const LBytes& frame : before)
+        link->Send(frame, true);
+    link->SendLast(DisconnectFrame());
+    EXPECT_TRUE(link->Ending());
+    link->Send(GainFrame(5), true);
+    link->SendLast(RestartFrame());
+
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.LastWrittenCount() > 0; }, 20000))
+        << "the last frame was never reported written; the processor got"
+        << Describe(Runs(this->Processor().Received()));
+    EXPECT_TRUE(writtenWhenReported);
+    EXPECT_FALSE(busyWhenReported);
+    TimeoutCount tenTimeouts(kTimeout, 10);
+    ASSERT_TRUE(tenTimeouts.Started());
+    auto& processor = this->Processor();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return processor.CountReceived(code::CM_MCS_DISCONNECT) > 0 && processor.DroppedReplies() == 2; },
+        20000))
+        << "the processor got" << Describe(Runs(processor.Received()));
+    ASSERT_TRUE(PumpUntil([&] { return tenTimeouts.Passed(); }, 60000));
+    // Every answer the processor gave (all but the two lost ones) is handed
+    // over, also one that comes after the last frame was written.
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() + 2 == processor.ReceivedCount(); }, 20000))
+        << processor.ReceivedCount() << " frames received, " << this->owner.FrameCount()
+        << " answers handed over";
+
+    const auto runs = Runs(processor.Received());
+    ASSERT_EQ(runs.size(), before.size() + 1) << "the processor got" << Describe(runs);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(runs[i].frame, before[i]) << "frame " << i << "; the processor got" << Describe(runs);
+    EXPECT_GE(runs[0].times, 2) << "the frame whose reply was lost was not resent";
+    EXPECT_EQ(runs.back().frame, DisconnectFrame());
+    EXPECT_EQ(runs.back().times, 1) << "the last frame was written more than once";
+    EXPECT_EQ(this->owner.EventCount(), 0u) << "first event " << this->owner.Events()[0].code;
+    EXPECT_EQ(this->owner.LastWrittenCount(), 1);
+    EXPECT_TRUE(link->LastFrameWritten());
+    EXPECT_FALSE(link->IsBusy());
+    EXPECT_EQ(link->QueuedFrames(), 0u);
+}
+
+// A frame before the last one that is never answered is given up as usual,
+// with LINK_NO_REPLY; the last frame stays behind it and is never written.
+TYPED_TEST(SimLinkTest, ALastFrameBehindAFrameNeverAnsweredIsNeverWritten)
+{
+    constexpr int kTimeout = 100;
+    constexpr int kRetries = 1;
+    LLinkCore* link = this->Link();
+    link->SetTimeout(kTimeout);
+    link->SetRetries(kRetries);
+    this->Processor().SetSilent(true);
+    const LBytes connect = LCmd(kId, code::CM_MCS_CONNECT).Serialize();
+    link->Send(connect, true);
+    link->SendLast(DisconnectFrame());
+    // Reported twice: the worker waited out a whole round of timeouts more
+    // after the first report, the last frame still behind the one given up.
+    auto& processor = this->Processor();
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.EventCount() >= 2; }, 20000))
+        << this->owner.EventCount() << " events; the processor got" << Describe(Runs(processor.Received()));
+    for (const FakeOwner::Event& event : this->owner.Events()) {
+        EXPECT_EQ(event.code, LINK_NO_REPLY);
+        EXPECT_EQ(event.param, kId);
+    }
+    // The processor reads on a thread of its own: wait for the tries.
+    ASSERT_TRUE(PumpUntil([&] { return processor.ReceivedCount() >= std::size_t(kRetries + 1); }, 20000));
+    const auto runs = Runs(processor.Received());
+    ASSERT_EQ(runs.size(), 1u) << "the processor got" << Describe(runs);
+    EXPECT_EQ(runs[0].frame, connect);
+    EXPECT_EQ(runs[0].times, kRetries + 1);
+    EXPECT_EQ(this->owner.LastWrittenCount(), 0);
+    EXPECT_FALSE(link->LastFrameWritten());
+    EXPECT_TRUE(link->Ending());
+}
+
+// The heartbeat ends with the last frame: no keep-alive follows it, however
+// many heartbeat intervals pass. The processor's late answer to the last
+// frame is still handed over, as any reply.
+TYPED_TEST(SimLinkTest, TheHeartbeatStopsAtTheLastFrame)
+{
+    constexpr int kInterval = 30;
+    LLinkCore* link = this->Link();
+    link->SetHeartbeatInterval(kInterval);
+    link->SetHeartbeatPaused(false);
+    auto& processor = this->Processor();
+    ASSERT_TRUE(PumpUntil([&] { return processor.CountReceived(code::CM_MCS_KEEP_ALIVE) >= 2; }, 20000));
+    link->SendLast(DisconnectFrame());
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.LastWrittenCount() > 0; }, 20000));
+    // Ten intervals of a timer like the heartbeat's, on the same thread.
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(kInterval);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start();
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 10; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return processor.CountReceived(code::CM_MCS_DISCONNECT) > 0; }, 20000));
+    // Every frame was answered: as many answers handed over as frames.
+    ASSERT_TRUE(PumpUntil([&] { return this->owner.FrameCount() == processor.ReceivedCount(); }, 20000))
+        << processor.ReceivedCount() << " frames received, " << this->owner.FrameCount()
+        << " answers handed over";
+
+    const auto received = processor.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().raw, DisconnectFrame()) << "the processor got" << Describe(Runs(received));
+    EXPECT_EQ(processor.CountReceived(code::CM_MCS_DISCONNECT), 1u);
+    EXPECT_EQ(this->owner.EventCount(), 0u);
+}
+
+// A link closed once its last frame is written, before the report of that
+// has run, reports nothing: its owner may be going away with it.
+TYPED_TEST(SimLinkTest, ALinkClosedBeforeTheReportOfItsLastFrameReportsNothing)
+{
+    LLinkCore* link = this->Link();
+    link->SendLast(DisconnectFrame());
+    // The event loop stays still: the report waits in the link's queue.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!link->LastFrameWritten() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(link->LastFrameWritten());
+    link->Close(); // the worker, which posted the report, has ended
+    // Turns of the event loop, however long they take: the report is due
+    // at the first.
+    int turns = 0;
+    PumpUntil([&] { return ++turns > 20; }, 20000);
+    EXPECT_EQ(this->owner.LastWrittenCount(), 0);
 }
 
 } // namespace
