@@ -20,11 +20,13 @@
 #include "process_dialog.h"
 #include "response_graph.h"
 #include "sim_server.h"
+#include "timer.h"
 #include "track_bar.h"
 #include "unit_control.h"
 #include "up_down.h"
 #include "window_lists.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <sstream>
 
@@ -63,6 +66,35 @@ std::string Hex(int v)
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02X", v);
     return buf;
+}
+
+// Calls back on every show of the window it filters.
+class LShowWatch : public QObject {
+public:
+    explicit LShowWatch(std::function<void()> onShow) : onShow_(std::move(onShow)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && onShow_)
+            onShow_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onShow_;
+};
+
+// The characters of a lock password the script types: the dialogs take
+// letters in either case (and send them in upper case) and digits.
+constexpr char kPasswordCharacters[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz0123456789";
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
 }
 
 // Where an offset of the parameter image lies, for a failure message.
@@ -134,6 +166,10 @@ std::string LSoakReport::Summary() const
     out << "soak: drags that lost their link: " << dragsLinkLost << " (" << dragsOutlivingLink
         << " still held after the link had gone; " << strayMoveCommands
         << " commands sent by moves without the button)\n";
+    out << "soak: locks: " << locks << " through the dialog, " << locksAfterLostPoll
+        << " after a lost level-poll reply; " << locksHeld << " held, " << locksIgnored << " ignored while silent, "
+        << lockLossesReported << " reported lost (" << lockLossesLocked << " locked anyway); " << unlockSubmits
+        << " unlock passwords typed\n";
     out << "soak: failures " << failures.size() << "\n";
     for (const LSoakFailure& f : failures)
         out << "soak: FAILURE session " << f.session << " step " << f.step << ": " << f.what << "\n";
@@ -174,6 +210,13 @@ LSoakRunner::LSoakRunner(TfmMain& window, sim::LSimServer& server, LSoakOptions 
     supervisor_.setInterval(5);
     QObject::connect(&supervisor_, &QTimer::timeout, [this] { Tick(); });
     w_.askForUploadFile = false; // the runner saves the file itself
+    if (fmNetwork) {
+        connectDialogWatch_ = std::make_unique<LShowWatch>([this] {
+            ++connectDialogShows_;
+            Note("the connect dialog shows" + std::string(w_.connected ? "" : " (no link)"));
+        });
+        fmNetwork->installEventFilter(connectDialogWatch_.get());
+    }
     // The address is the user's: a discovery answer never replaces it.
     w_.SetDeviceAddress(0x0100007Fu);
     tcpPort_ = server_.StartTcp(0);
@@ -183,6 +226,9 @@ LSoakRunner::LSoakRunner(TfmMain& window, sim::LSimServer& server, LSoakOptions 
 LSoakRunner::~LSoakRunner()
 {
     supervisor_.stop();
+    if (fmNetwork && connectDialogWatch_)
+        fmNetwork->removeEventFilter(connectDialogWatch_.get());
+    connectDialogWatch_.reset();
     g_runner = nullptr;
     g_refreshes = nullptr;
 }
@@ -390,13 +436,18 @@ void LSoakRunner::WatchLink(Clock::time_point now)
 void LSoakRunner::AnswerDialogs(Clock::time_point now)
 {
     if (fmInformation && fmInformation->isVisible()) {
-        Note("information: " + fmInformation->lbMessage->text().toStdString());
+        const QString message = fmInformation->lbMessage->text();
+        Note("information: " + message.toStdString());
+        // The password typed into the unlock prompt is the one the lock
+        // dialog sent: the processor has no reason to refuse it.
+        if (message == QLatin1String(kPasswordErrorMessage))
+            Fail("the processor refused the password typed into the unlock prompt (it holds '" +
+                 server_.Processor().Password() + "', typed '" + lockTyped_ + "'; processor " +
+                 (server_.Processor().Locked() ? "locked" : "not locked") + "; " + JobState() + ")");
         fmInformation->Close();
     }
-    if (fmLockPassWord && fmLockPassWord->isVisible()) {
-        Fail("the unlock prompt came up for a processor that is not locked");
-        fmLockPassWord->Close();
-    }
+    AnswerLockDialog(now);
+    AnswerUnlockPrompt(now);
     if (!fmNetwork || !fmNetwork->isVisible() || !fmNetwork->btnOK->isEnabled()) {
         dialogSeen_.reset(); // no dialog, or its search runs
         return;
@@ -496,6 +547,10 @@ void LSoakRunner::GiveUpStep(const std::string& why)
         fmProcess->FinishFlow();
     if (fmNetwork && fmNetwork->isVisible())
         fmNetwork->btnExit->click();
+    if (fmLockSetup && fmLockSetup->isVisible())
+        fmLockSetup->btnExit->click();
+    if (fmLockPassWord && fmLockPassWord->isVisible())
+        fmLockPassWord->bnCancel->click();
     if (HasTransport() || w_.connected) {
         expectLinkEnd_ = true;
         w_.Disconnect();
@@ -607,6 +662,24 @@ void LSoakRunner::RunSession(int index)
     faults_.Begin(faultSeeder(), serial_, options_.faultOneIn);
     faults_.SetEnabled(true);
     wantOnline_ = true;
+    // The lock's choices have a stream of their own: the other steps' script
+    // is the same whether the session locks or not.
+    std::seed_seq lockSeed{std::uint32_t(seed), std::uint32_t(seed >> 32), std::uint32_t(index), 3u};
+    std::mt19937_64 lockScript(lockSeed);
+    const bool locks = Uniform(lockScript, 1, 100) <= options_.lockPercent;
+    const int lockAfterEdits = Uniform(lockScript, 1, 3); // after the first, second or third edits
+    lockTyped_.clear();
+    for (int i = 0; i < kLockPasswordLength; ++i)
+        lockTyped_ += kPasswordCharacters[Uniform(lockScript, 0, int(sizeof kPasswordCharacters) - 2)];
+    lockExpected_ = Upper(lockTyped_);
+    lockLosePoll_ = Uniform(lockScript, 1, 2) == 1;
+    lockWhenQuiet_ = Uniform(lockScript, 1, 4) != 1;
+    if (!locks) {
+        lockTyped_.clear();
+        lockExpected_.clear();
+    }
+    lock_ = {};
+    unlock_ = {};
 
     const ms stepLimit{90000};
     const ms transferLimit{240000};
@@ -615,7 +688,7 @@ void LSoakRunner::RunSession(int index)
         ms limit;
         std::function<void()> body;
     };
-    const std::vector<Plan> underFaults = {
+    std::vector<Plan> underFaults = {
         {"connect", stepLimit, [this] { EnsureOnline(); }},
         {"edits", stepLimit, [this] { Edits(Uniform(script_, 40, 120)); }},
         {"store", stepLimit, [this] { StorePreset(); }},
@@ -626,6 +699,21 @@ void LSoakRunner::RunSession(int index)
         {"reconnect", stepLimit, [this] { EnsureOnline(); }},
         {"edits", stepLimit, [this] { Edits(Uniform(script_, 40, 120)); }},
     };
+    if (locks) {
+        step_ = "start";
+        stepStart_ = sessionStart_;
+        int edits = 0;
+        for (auto at = underFaults.begin(); at != underFaults.end(); ++at) {
+            if (std::string(at->name) != "edits" || ++edits != lockAfterEdits)
+                continue;
+            underFaults.insert(at + 1, {{"lock", stepLimit, [this] { LockThroughDialog(); }},
+                                        {"unlock", stepLimit, [this] { UnlockAtConnect(); }}});
+            break;
+        }
+        Note("this session locks the processor after edits " + std::to_string(lockAfterEdits) +
+             (lockWhenQuiet_ ? " once they have gone out" : " while they go out") +
+             (lockLosePoll_ ? ", a level-poll reply lost just before OK" : ""));
+    }
     for (const Plan& plan : underFaults) {
         Step(plan.name, plan.limit, plan.body);
         if (stepGivenUp_)
@@ -636,6 +724,7 @@ void LSoakRunner::RunSession(int index)
     Step("settle", stepLimit, [this] { Settle(); });
     Step("resync", stepLimit, [this] { Resync(); });
     Step("disconnect", ms(30000), [this] { GoOffline(); });
+    LeaveProcessorUnlocked();
 }
 
 // ---- Steps ------------------------------------------------------------------------------
@@ -1623,6 +1712,296 @@ void LSoakRunner::GoOffline()
         Fail("the online key did not end the link (" + JobState() + ")");
         expectLinkEnd_ = false;
     }
+}
+
+// ---- The lock ------------------------------------------------------------------------------
+
+void LSoakRunner::LockThroughDialog()
+{
+    if (!EnsureOnline())
+        return;
+    auto* item = LFindControl<QAction>(&w_, QStringLiteral("Lock"));
+    if (!item || !fmLockSetup) {
+        Fail("no Setting > Lock item or no lock dialog");
+        return;
+    }
+    if (lockWhenQuiet_) {
+        // The user opens the dialog once the edits have gone out (the level
+        // polls go on).
+        WaitFor([this] { return LinkQuiet() || !w_.connected; }, ms(20000), "the edits to go out");
+        if (!EnsureOnline())
+            return;
+    }
+    lock_ = {};
+    lock_.phase = LockPhase::Typing;
+    Note("Setting > Lock");
+    item->trigger(); // modal until the dialog closes, 100 ms after OK
+    const LockAttempt attempt = lock_;
+    if (attempt.phase != LockPhase::Submitted) {
+        lock_ = {};
+        // Only a step given up closes the dialog without OK.
+        if (!stepGivenUp_)
+            Fail("the lock dialog closed before its OK was pressed (" + JobState() + ")");
+        return;
+    }
+    // The link ends once the lock's frames are out (or given up); a lost
+    // link brings the connect dialog, which the agent leaves for the demo
+    // (the session wants no link now).
+    const bool ended = WaitFor(
+        [&] {
+            return linkEnds_ != attempt.endsAtOk && !HasTransport() && !w_.connected &&
+                   !(fmNetwork && fmNetwork->isVisible());
+        },
+        ms(30000), "the lock to end the link");
+    lock_.phase = LockPhase::Idle;
+    const double endedAfter = std::chrono::duration<double, std::milli>(Clock::now() - attempt.okAt).count();
+    if (!ended) {
+        if (!stepGivenUp_)
+            Fail("the link did not end within 30 s of the lock's OK (" + JobState() + "); " + FramesSinceLock());
+        return;
+    }
+    const bool reported = connectDialogShows_ != attempt.showsAtOk;
+    const bool locked = server_.Processor().Locked();
+    const std::string held = server_.Processor().Password();
+    int handled = 0;
+    int ignored = 0;
+    bool disconnectAfter = false; // a DISCONNECT came after the last SET_LOCK
+    for (const sim::LSimReceived& frame : server_.Processor().Received()) {
+        if (frame.at < attempt.okAt)
+            continue;
+        if (frame.code == code::CM_MCS_SET_LOCK) {
+            ++(frame.handled ? handled : ignored);
+            disconnectAfter = false;
+        } else if (frame.code == code::CM_MCS_DISCONNECT && handled + ignored > 0) {
+            disconnectAfter = true;
+        }
+    }
+    std::string faults;
+    for (LFault kind : faults_.KindsSince(attempt.okAt))
+        faults += (faults.empty() ? "" : ", ") + std::string(FaultName(kind));
+    char after[32];
+    std::snprintf(after, sizeof after, "%.0f", endedAfter);
+    const std::string what = std::string("processor ") + (locked ? "locked" : "not locked") + ", its password '" + held +
+                             "', typed '" + lockExpected_ + "'; SET_LOCK frames since OK " + std::to_string(handled) +
+                             " handled, " + std::to_string(ignored) + " ignored" +
+                             (disconnectAfter ? ", a DISCONNECT after them" : "") +
+                             "; a level-poll reply lost just before OK: " +
+                             (attempt.pollLost ? "yes" : "no") + "; the link ended " + after +
+                             " ms after OK; faults since OK: " + (faults.empty() ? "none" : faults);
+    if (locked && held != lockExpected_) {
+        Fail("the processor holds another password than the one typed into the lock dialog (" + what + "; " +
+             FramesSinceLock() + ")");
+        return;
+    }
+    if (reported) {
+        ++report_.lockLossesReported;
+        report_.lockLossesLocked += locked ? 1 : 0;
+        Note("the editor reported the lock's link lost (" + what + ")" +
+             (options_.verbose ? "; " + FramesSinceLock() : std::string()));
+        return;
+    }
+    if (locked) {
+        ++report_.locksHeld;
+        Note("the lock holds (" + what + ")");
+        return;
+    }
+    if (handled == 0 && ignored > 0 && disconnectAfter) {
+        // The processor was silent whenever the lock reached it, and a stray
+        // reply (a repeat, a late one) was taken for its answer: the editor
+        // went on to the DISCONNECT. The protocol cannot tell. (A link closed
+        // while the lock still waited for its answer sent no DISCONNECT.)
+        ++report_.locksIgnored;
+        Note("the processor ignored the lock while silent and a stray reply answered it (" + what + ")");
+        return;
+    }
+    Fail("processor not locked although the editor ended the lock without a report (" + what + "; " +
+         FramesSinceLock() + ")");
+}
+
+std::string LSoakRunner::FramesSinceLock() const
+{
+    // From a second before OK (the level poll whose answer was lost shows),
+    // the times relative to OK.
+    std::vector<std::string> entries;
+    for (const sim::LSimReceived& frame : server_.Processor().Received()) {
+        if (frame.at < lock_.okAt - std::chrono::seconds(1))
+            continue;
+        char line[64];
+        std::snprintf(line, sizeof line, " [%+.3f s] %s%s", std::chrono::duration<double>(frame.at - lock_.okAt).count(),
+                      Hex(frame.code).c_str(), frame.handled ? "" : " ignored");
+        entries.emplace_back(line);
+    }
+    std::string lines = "frames the processor received from 1 s before OK:";
+    constexpr std::size_t kEnds = 20;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries.size() > 2 * kEnds && i == kEnds) {
+            lines += " ... " + std::to_string(entries.size() - 2 * kEnds) + " more ...";
+            i = entries.size() - kEnds;
+        }
+        lines += entries[i];
+    }
+    if (entries.empty())
+        lines += " none";
+    return lines;
+}
+
+void LSoakRunner::AnswerLockDialog(Clock::time_point now)
+{
+    if (!fmLockSetup || !fmLockSetup->isVisible()) {
+        lock_.seen.reset();
+        return;
+    }
+    if (lock_.phase == LockPhase::Idle) {
+        Fail("the lock dialog came up although the script did not open it");
+        fmLockSetup->btnExit->click();
+        return;
+    }
+    if (lock_.phase == LockPhase::Submitted)
+        return; // it closes itself 100 ms after OK
+    // A person presses OK on a link that works: while the link is lost,
+    // searched for or read again (the connect dialog or the progress window
+    // over the lock dialog), the user waits.
+    const bool ready = w_.connected && synced_ && HasTransport() && QApplication::activeModalWidget() == fmLockSetup;
+    const bool pollLost = lock_.phase == LockPhase::AwaitingLostPoll &&
+                          server_.Processor().DroppedReplies() != lock_.droppedBefore;
+    if (!ready) {
+        lock_.seen.reset();
+        if (pollLost)
+            lock_.phase = LockPhase::Typing; // lost while the user waited: again once the link works
+        return;
+    }
+    if (!lock_.seen) {
+        lock_.seen = now;
+        return;
+    }
+    if (now - *lock_.seen < std::chrono::milliseconds(150))
+        return; // a person takes a moment
+    if (lock_.phase == LockPhase::Typing && lockLosePoll_) {
+        // The processor loses its answer to the next level poll (one every
+        // 300 ms): OK is pressed while the editor waits for its resend.
+        lock_.droppedBefore = server_.Processor().DroppedReplies();
+        server_.Processor().DropNextReplyTo(code::CM_MCS_READ_LEVEL);
+        lock_.armedAt = now;
+        lock_.phase = LockPhase::AwaitingLostPoll;
+        Note("the processor will lose its next answer to a level poll");
+        return;
+    }
+    if (lock_.phase == LockPhase::AwaitingLostPoll && !pollLost) {
+        if (now - lock_.armedAt < Scaled(std::chrono::milliseconds(3000)))
+            return;
+        Note("no level-poll answer was lost within 3 s: OK without it");
+    }
+    SubmitLock(now, pollLost);
+}
+
+void LSoakRunner::SubmitLock(Clock::time_point now, bool pollLost)
+{
+    LEdit* field = fmLockSetup->edName;
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QString::fromStdString(lockTyped_));
+    if (!fmLockSetup->btnOK->isEnabled()) {
+        Fail("the lock dialog's OK stayed disabled with a password of " + std::to_string(lockTyped_.size()) +
+             " characters typed (the field holds " + std::to_string(field->text().size()) + ")");
+        lock_.phase = LockPhase::Idle;
+        fmLockSetup->btnExit->click();
+        return;
+    }
+    lock_.phase = LockPhase::Submitted;
+    lock_.pollLost = pollLost;
+    lock_.okAt = now;
+    lock_.endsAtOk = linkEnds_;
+    lock_.showsAtOk = connectDialogShows_;
+    ++report_.locks;
+    report_.locksAfterLostPoll += pollLost ? 1 : 0;
+    // The link's end is the script's own, and the user stays offline until
+    // the next step connects again.
+    wantOnline_ = false;
+    expectLinkEnd_ = true;
+    Note(std::string("lock: password typed, OK pressed") + (pollLost ? " just after a level-poll answer was lost" : ""));
+    fmLockSetup->btnOK->click();
+}
+
+void LSoakRunner::AnswerUnlockPrompt(Clock::time_point now)
+{
+    if (!fmLockPassWord || !fmLockPassWord->isVisible()) {
+        unlock_ = {};
+        return;
+    }
+    if (!unlock_.seen) {
+        unlock_.seen = now;
+        // Asked when the processor said it was locked (nothing but the
+        // password typed here lifts the lock).
+        if (!server_.Processor().Locked()) {
+            Fail("the unlock prompt came up for a processor that is not locked");
+            fmLockPassWord->Close();
+        }
+        return;
+    }
+    if (unlock_.submitted) {
+        // It polls for the processor's answer and closes itself; idle
+        // after a submit it waits for another password (a refusal, which
+        // the information window reported).
+        if (fmLockPassWord->tmCheck->Enabled() || fmLockPassWord->tmCmd->Enabled()) {
+            unlock_.idleSince.reset();
+            return;
+        }
+        if (!unlock_.idleSince) {
+            unlock_.idleSince = now;
+            return;
+        }
+        if (now - *unlock_.idleSince < std::chrono::milliseconds(500))
+            return;
+        Note("the unlock prompt waits for another password: Cancel");
+        fmLockPassWord->bnCancel->click();
+        return;
+    }
+    if (QApplication::activeModalWidget() != fmLockPassWord) {
+        unlock_.seen = now; // another window over it: the moment starts again
+        return;
+    }
+    if (now - *unlock_.seen < std::chrono::milliseconds(150))
+        return;
+    if (lockTyped_.empty()) {
+        Fail("the processor asks for a password this session never typed (it holds '" +
+             server_.Processor().Password() + "')");
+        fmLockPassWord->bnCancel->click();
+        return;
+    }
+    LEdit* field = fmLockPassWord->edName;
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QString::fromStdString(lockTyped_));
+    unlock_.submitted = true;
+    ++report_.unlockSubmits;
+    Note("unlock: password typed, OK pressed");
+    fmLockPassWord->btnOK->click();
+}
+
+void LSoakRunner::UnlockAtConnect()
+{
+    const bool wasLocked = server_.Processor().Locked();
+    Note(wasLocked ? "the processor is locked: the connect must ask for its password" : "the processor is not locked");
+    if (!EnsureOnline())
+        return;
+    if (server_.Processor().Locked())
+        Fail("the editor synchronised with a processor that is still locked (" + JobState() + ")");
+}
+
+void LSoakRunner::LeaveProcessorUnlocked()
+{
+    sim::LSimProcessor& p = server_.Processor();
+    if (!p.Locked())
+        return;
+    // Every lock is followed by a connect that unlocks the processor (or
+    // finds the lock did not reach it); one still locked at the end is a
+    // fault unless the session has failed already.
+    const bool failedAlready = std::any_of(report_.failures.begin(), report_.failures.end(),
+                                           [this](const LSoakFailure& f) { return f.session == session_; });
+    if (!failedAlready)
+        Fail("the processor is still locked at the session's end");
+    Note("the processor is unlocked for the next session");
+    p.SetLock(false, p.Password());
 }
 
 // ---- Checks -------------------------------------------------------------------------------

@@ -16,6 +16,16 @@
 // its model must hold the processor's image byte for byte; then the online
 // key disconnects.
 //
+// Some sessions (a choice of the seed) also lock the processor: after one of
+// their edit steps the user opens Setting > Lock, types a password and
+// presses OK (now and then just after the processor lost its answer to a
+// level poll, so that the lock's frames wait for the resend), and the
+// editor ends the link. An end the editor did not report as lost (no
+// connect dialog after a loss) must leave the processor locked with the
+// password typed; after a reported loss it may or may not be. The next
+// connect meets the locked processor: the user types the password into the
+// unlock prompt and the synchronisation follows, under the same faults.
+//
 // A user agent on a timer answers the windows as a person would: it starts a
 // new search in the connect dialog after a lost link, closes information
 // messages, and never touches the progress window (it has no close box).
@@ -70,6 +80,7 @@ struct LSoakOptions {
     int serialPercent = 25;  // sessions over the pseudo-terminal instead of TCP
     int faultOneIn = 20;     // one reply in this many starts a fault
     int firstSession = 0;    // the index (and so the script) of the first session
+    int lockPercent = 35;    // sessions that lock the processor through the lock dialog
     bool verbose = false;    // a line per step
 };
 
@@ -122,6 +133,17 @@ struct LSoakReport {
     int dragsLinkLost = 0;
     int dragsOutlivingLink = 0; // of them, drags the control still held after the link had gone
     int strayMoveCommands = 0;  // commands those drags' moves without the button sent
+    // Locks through Setting > Lock, and what became of them.
+    int locks = 0;               // OK pressed with a password typed
+    int locksAfterLostPoll = 0;  // of them, just after a level-poll reply was lost
+    int locksHeld = 0;           // ended without a loss report, the processor locked as typed
+    // Ended without a loss report, but the processor ignored every SET_LOCK
+    // while silent and a stray reply was taken for its answer (the
+    // protocol's own, as with the settings above).
+    int locksIgnored = 0;
+    int lockLossesReported = 0;  // the editor reported the lock's link lost
+    int lockLossesLocked = 0;    // of them, the lock had reached the processor
+    int unlockSubmits = 0;       // passwords typed into the unlock prompt
     double seconds = 0;
     std::vector<LSoakFailure> failures;
 
@@ -187,6 +209,15 @@ private:
     void Settle();
     void Resync();
     void GoOffline();
+    // Setting > Lock: the supervisor's user agent types the password and
+    // presses OK; then the link's end is awaited and checked against the
+    // processor's lock.
+    void LockThroughDialog();
+    // The connect after a lock: a locked processor asks for its password
+    // (answered by the agent), and the synchronisation follows.
+    void UnlockAtConnect();
+    // After a session: a processor still locked is unlocked for the next.
+    void LeaveProcessorUnlocked();
 
     // Checks. CompareImages returns the number of bytes that differ.
     std::size_t CompareImages(const char* when, bool fail = true);
@@ -203,6 +234,11 @@ private:
     // The supervisor's tick.
     void Tick();
     void AnswerDialogs(Clock::time_point now);
+    void AnswerLockDialog(Clock::time_point now);
+    void AnswerUnlockPrompt(Clock::time_point now);
+    void SubmitLock(Clock::time_point now, bool pollLost);
+    // What the processor received since the lock's OK, for a failure.
+    std::string FramesSinceLock() const;
     void WatchLink(Clock::time_point now);
 public:
     // The window lists' refresh hook: a read of the whole image has ended.
@@ -226,6 +262,10 @@ private:
     std::unique_ptr<LHangWatchdog> watchdog_;
     QTimer supervisor_;
     std::unique_ptr<QTemporaryDir> files_;
+    // Counts the connect dialog's shows: after a lost link the editor shows
+    // it (its report of the loss); a link it ends on purpose it does not.
+    std::unique_ptr<QObject> connectDialogWatch_;
+    std::uint64_t connectDialogShows_ = 0;
     quint16 tcpPort_ = 0;
     std::string ptyPath_;
 
@@ -283,6 +323,34 @@ private:
     // The same for the gate and compressor windows (bit n: channel n).
     LDynamicsWindow* openDynamics_ = nullptr;
     unsigned dynamicsWindowsBehind_ = 0;
+
+    // The lock of the session: the password as typed (letters in either
+    // case; the dialogs turn them into upper case) and as the processor
+    // must hold it, whether a level-poll reply is lost just before OK and
+    // whether the edits before the lock have gone out first.
+    std::string lockTyped_;
+    std::string lockExpected_;
+    bool lockLosePoll_ = false;
+    bool lockWhenQuiet_ = true; // the dialog opens once the edits before it have gone out
+    enum class LockPhase { Idle, Typing, AwaitingLostPoll, Submitted };
+    struct LockAttempt {
+        LockPhase phase = LockPhase::Idle;
+        std::optional<Clock::time_point> seen; // the dialog waits for input since
+        Clock::time_point armedAt{};            // the level-poll reply's loss was armed
+        std::uint64_t droppedBefore = 0;        // replies the processor had lost then
+        bool pollLost = false;                  // a level-poll reply was lost just before OK
+        Clock::time_point okAt{};
+        std::uint64_t endsAtOk = 0;             // linkEnds_ when OK was pressed
+        std::uint64_t showsAtOk = 0;            // connectDialogShows_ then
+    };
+    LockAttempt lock_;
+    // The unlock prompt as the agent answers it (one showing).
+    struct UnlockPrompt {
+        std::optional<Clock::time_point> seen;
+        bool submitted = false;
+        std::optional<Clock::time_point> idleSince; // after a submit: neither polling nor closing
+    };
+    UnlockPrompt unlock_;
 };
 
 } // namespace soak

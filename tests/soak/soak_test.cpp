@@ -2,7 +2,9 @@
 // relies on. QK715_SOAK_SESSIONS and QK715_SOAK_SEED choose how many scripted
 // sessions run and from which seed (scripts/soak runs it for longer);
 // QK715_SOAK_VERBOSE=1 prints every step and fault, QK715_SOAK_SERIAL_PERCENT
-// sets the share of sessions over the pseudo-terminal (25), and
+// sets the share of sessions over the pseudo-terminal (25),
+// QK715_SOAK_LOCK_PERCENT the share that lock the processor through the
+// lock dialog and unlock it at the next connect (35), and
 // QK715_SOAK_FIRST_SESSION starts at a later session's script (to replay one);
 // QK715_SOAK_UI_LIMIT_MS is the longest the UI thread may stay blocked in a
 // wait (2 s here, 100 ms in scripts/soak) and QK715_SOAK_UI_BUSY_LIMIT_MS the
@@ -438,6 +440,7 @@ TEST(FaultSoak, ScriptedSessionsUnderRandomFaults)
     options.verbose = EnvNumber("QK715_SOAK_VERBOSE", 0) != 0;
     options.serialPercent = int(EnvNumber("QK715_SOAK_SERIAL_PERCENT", std::uint64_t(options.serialPercent)));
     options.firstSession = int(EnvNumber("QK715_SOAK_FIRST_SESSION", 0));
+    options.lockPercent = int(EnvNumber("QK715_SOAK_LOCK_PERCENT", std::uint64_t(options.lockPercent)));
     std::printf("soak: %d sessions from seed %llu (QK715_SOAK_SESSIONS, QK715_SOAK_SEED)\n", options.sessions,
                 static_cast<unsigned long long>(options.seed));
     std::fflush(stdout);
