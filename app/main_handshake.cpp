@@ -267,7 +267,7 @@ void TfmMain::OnIdentifyReply(const LBytes& data)
     else
         lbLinkPort->setText(QStringLiteral("IP : ") + LIpAddress::Text(deviceIp));
     rzbMenuLink->SetDown(true);
-    SetLinkTimeout(usbProc ? 5000 : 1000);
+    SetLinkTimeout(OnlineTimeoutMs());
     online = true;
     awaitingLockStatus_ = true;
     SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_LOCK_STATUS), code::CM_MCS_LOCK_STATUS);

@@ -124,6 +124,11 @@ void TfmMain::SetLinkTimeout(int ms)
     ForOpenTransport(*this, [ms](LLinkCore& link) { link.SetTimeout(ms); });
 }
 
+void TfmMain::ShortenLinkTimeout(int ms)
+{
+    ForOpenTransport(*this, [ms](LLinkCore& link) { link.ShortenTimeout(ms); });
+}
+
 void TfmMain::SetLinkRetries(int count)
 {
     ForOpenTransport(*this, [count](LLinkCore& link) { link.SetRetries(count); });

@@ -305,15 +305,16 @@ void TfmMain::FormClose(LCloseAction& action)
         return;
     }
     // The last frames (the disconnect of the exit dialog, after the frames
-    // handed over before it) leave before the link closes.
+    // handed over before it) leave before the link closes; a reply lost
+    // meanwhile is asked for again within the online timeout.
+    ShortenLinkTimeout(OnlineTimeoutMs());
     FlushTransport(CloseFlushBoundMs());
     CloseTransport();
 }
 
-int TfmMain::CloseFlushBoundMs() const
-{
-    return std::min(GetTimeoutOfOpenLink() + kCloseFlushMs, kCloseFlushMaxMs);
-}
+int TfmMain::OnlineTimeoutMs() const { return usbProc ? 5000 : 1000; }
+
+int TfmMain::CloseFlushBoundMs() const { return std::min(GetTimeoutOfOpenLink(), OnlineTimeoutMs()) + kCloseFlushMs; }
 
 void TfmMain::rzbMenuLinkClick()
 {

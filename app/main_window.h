@@ -91,6 +91,9 @@ public:
     // ---- Commands and the open transport ---------------------------------------
     void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) override;
     void SetLinkTimeout(int ms);
+    // Lowers the open link's reply timeout (never raises it), also for the
+    // wait under way.
+    void ShortenLinkTimeout(int ms);
     void SetLinkRetries(int count);
     void SetHeartbeatPaused(bool paused);
     // The reply timeout of the open transport (0 when none is open).
@@ -113,12 +116,14 @@ public:
     // How long a confirmed close waits for the last frames to leave: one
     // reply timeout of the open link, so that a reply lost just before the
     // exit is made good by a resend, and kCloseFlushMs for the answer and
-    // the disconnect after it; at most kCloseFlushMaxMs, so a silent link
-    // holds the exit no longer. Online on a serial or network link (1000 ms
-    // timeout) 2 s, on USB (5000 ms) 6 s.
+    // the disconnect after it. The close first brings a timeout that a job
+    // raised (5000 to 50000 ms) down to the link's online one, so the wait
+    // is 2 s on a serial or network link (1000 ms) and 6 s on USB (5000 ms):
+    // a silent link holds the exit no longer.
     static constexpr int kCloseFlushMs = 1000;
-    static constexpr int kCloseFlushMaxMs = 6000;
     int CloseFlushBoundMs() const;
+    // The reply timeout of the open link while online.
+    int OnlineTimeoutMs() const;
     // The last frame of the open link (the disconnect, the restart after a
     // download) has been handed over and has not yet reached its device:
     // the link must not be closed yet.

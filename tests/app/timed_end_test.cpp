@@ -198,6 +198,9 @@ struct TimedEndCase {
     std::uint8_t lostAnswerTo;
     std::uint8_t before; // the frame right before the last one (0: any)
     std::uint8_t last;   // the frame that ends the link
+    // A reply timeout a job left on the link (a store leaves 10000 ms);
+    // 0: the online one.
+    int raisedTimeoutMs = 0;
 };
 
 void PrintTo(const TimedEndCase& c, std::ostream* out) { *out << c.name; }
@@ -329,7 +332,9 @@ TEST_P(TimedEndTest, TheLastFramesGoOutInOrderAndNothingFollowsThem)
         script.Then("online", online, [&] { EXPECT_TRUE(fmMain->DownloadDevice(deviceFile)); });
         break;
     case End::Exit:
-        script.Then("online", online, [] {
+        script.Then("online", online, [&] {
+            if (c.raisedTimeoutMs > 0)
+                fmMain->SetLinkTimeout(c.raisedTimeoutMs);
             fmMain->show();
             // The test process goes on after the exit: the window is no
             // longer the application's main window, whose close would end
@@ -400,6 +405,8 @@ const TimedEndCase kCases[] = {
     {"RejectedIdentify", End::RejectedIdentify, 0, code::CM_MCS_IDENTIFY, code::CM_MCS_DISCONNECT},
     {"Download", End::Download, 0, code::CM_MCS_DOWNLOAD, code::CM_MCS_MCU_RESET},
     {"Exit", End::Exit, code::CM_MCS_READ_LEVEL, 0, code::CM_MCS_DISCONNECT},
+    // The exit asks again within the online timeout, inside its own bound.
+    {"ExitAfterAStore", End::Exit, code::CM_MCS_READ_LEVEL, 0, code::CM_MCS_DISCONNECT, 10000},
 };
 
 INSTANTIATE_TEST_SUITE_P(TimedEnd, TimedEndTest, ::testing::ValuesIn(kCases), apptest::CaseName());
