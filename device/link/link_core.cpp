@@ -150,6 +150,14 @@ void LLinkCore::PostToUi(std::function<void()> call) { uiCalls_.Post(std::move(c
 
 void LLinkCore::SetHeartbeatInterval(int ms) { heartbeat_->setInterval(ms); }
 
+void LLinkCore::ShortenTimeout(int ms)
+{
+    if (ms >= replyTimeout_.load())
+        return;
+    SetTimeout(ms);
+    SignalWorker();
+}
+
 int LLinkCore::GiveUpMs() const
 {
     const long long timeouts = 1LL + std::max(retryLimit_.load(), 0) + params_.silentTimeouts + 1;

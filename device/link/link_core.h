@@ -97,6 +97,10 @@ public:
     // At least 1 ms: a wait of 0 would spin, a negative one never end.
     void SetTimeout(int ms) { replyTimeout_.store(ms < 1 ? 1 : ms); }
     int GetTimeout() const { return replyTimeout_.load(); }
+    // Lowers the reply timeout to ms (never raises it) and has the wait
+    // under way start again with it, so a reply lost before the call is
+    // asked for again within ms.
+    void ShortenTimeout(int ms);
     void SetRetries(int count) { retryLimit_.store(count); }
     void SetHeartbeatPaused(bool paused) { heartbeatPaused_ = paused; }
     // The idle time after which a heartbeat is sent (2000 ms).
