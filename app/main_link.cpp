@@ -85,6 +85,13 @@ int TfmMain::GiveUpMsOfOpenLink() const
     return ms;
 }
 
+std::uint64_t TfmMain::AnswersOfOpenLink() const
+{
+    std::uint64_t answers = 0;
+    ForOpenTransport(*this, [&](const LLinkCore& link) { answers = link.Answers(); });
+    return answers;
+}
+
 void TfmMain::FlushTransport(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -266,23 +273,24 @@ LHidDevicePtr TfmMain::HidDeviceForWorker() const
 
 // ---- Writes of the workers ----------------------------------------------------------------
 
-void TfmMain::WriteUsbReport(const std::uint8_t* frame, std::size_t count)
+bool TfmMain::WriteUsbReport(const std::uint8_t* frame, std::size_t count)
 {
     // Worker thread. The device handle is read once: the UI thread may drop
     // its own reference meanwhile, this copy keeps the device alive.
     const LHidDevicePtr device = HidDeviceForWorker();
     if (!device)
-        return;
+        return false;
     const std::vector<std::uint8_t> report =
         UsbOutputReport({frame, count}, device->OutputReportLength());
     if (report.empty())
-        return;
-    device->Write(report);
+        return false;
+    const bool written = device->Write(report);
     const std::string line = LogLine("USB W 00  ", frame, count);
     uiCalls_.Post([this, line] {
         if (usbProc && MonitorVisible())
             AddMonitorLine(QString::fromStdString(line));
     });
+    return written;
 }
 
 void TfmMain::WriteNetFrame(const std::uint8_t* frame, std::size_t count)
@@ -427,9 +435,7 @@ void TfmMain::OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) { Dis
 
 void TfmMain::OnDeviceEvent(int code, int)
 {
-    if (exitConfirmed) {
-        // The window is closing: a failing link only closes, no dialog
-        // holds the exit.
+    if (closing) {
         CloseTransport();
         return;
     }
@@ -440,10 +446,8 @@ void TfmMain::OnDeviceEvent(int code, int)
     // A link that ends on purpose and fails before its last frame is
     // written (a frame before it never answered, the port failed) is lost
     // like any other: the user never sees the look of an end that worked.
-    if (connected || LastFrameUnwritten()) {
-        Disconnect();
-        ShowConnectDialogAfterLoss();
-    }
+    if (connected || LastFrameUnwritten())
+        LoseLink();
 }
 
 void TfmMain::OnHandlerException(const std::string& what)

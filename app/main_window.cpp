@@ -304,6 +304,7 @@ void TfmMain::FormClose(LCloseAction& action)
             fmExit->Show(); // without waiting: only its OK ends the program
         return;
     }
+    closing = true;
     // The last frames (the disconnect of the exit dialog, after the frames
     // handed over before it) leave before the link closes; a reply lost
     // meanwhile is asked for again within the online timeout.
@@ -366,22 +367,38 @@ void TfmMain::tmDisconnectTimer()
     // frame is out ends it, or the report of a reply that never came.
     if (LastFrameOnItsWay()) {
         disconnectDue_ = true;
-        // The link reports a frame before the last one missing within its
-        // resends. Should it not (a device that keeps sending something
-        // else, a worker that ended without a word), the end is taken as
-        // lost once that time has passed once more.
-        const int giveUpMs = GiveUpMsOfOpenLink();
-        QTimer::singleShot(giveUpMs, this, [this, serial = linkSerial_] {
-            LGuard([&] {
-                if (serial == linkSerial_ && disconnectDue_) {
-                    Disconnect();
-                    ShowConnectDialogAfterLoss();
-                }
-            });
-        });
+        WatchEndGivingUp();
         return;
     }
     EndLinkOnPurpose();
+}
+
+void TfmMain::WatchEndGivingUp()
+{
+    // The link reports a frame before the last one missing within its
+    // resends. Should it not (a device that keeps sending something else, a
+    // worker that ended without a word), the end is taken as lost once the
+    // link has had no answer for that long.
+    QTimer::singleShot(GiveUpMsOfOpenLink(), this, [this, serial = linkSerial_, answers = AnswersOfOpenLink()] {
+        LGuard([&] {
+            if (serial != linkSerial_ || !disconnectDue_)
+                return;
+            if (AnswersOfOpenLink() != answers)
+                WatchEndGivingUp(); // still moving through the frames before the last
+            else
+                LoseLink();
+        });
+    });
+}
+
+void TfmMain::LoseLink()
+{
+    if (closing) {
+        CloseTransport();
+        return;
+    }
+    Disconnect();
+    ShowConnectDialogAfterLoss();
 }
 
 void TfmMain::EndLinkOnPurpose()
@@ -395,8 +412,7 @@ void TfmMain::tmLinkBrokenTimer()
 {
     if (linkBrokenTry_ != linkTry_)
         return; // its link was replaced by a later try's meanwhile
-    Disconnect();
-    ShowConnectDialogAfterLoss();
+    LoseLink();
 }
 
 void TfmMain::tmOpenDocTimer()

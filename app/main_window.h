@@ -131,8 +131,16 @@ public:
     // The same, not yet written by the link's worker: a failure of the link
     // now ends it before its last frame.
     bool LastFrameUnwritten() const;
-    // How long the open link takes at most to answer or give up a frame.
+    // How long the open link takes at most to answer or give up a frame,
+    // and the answers it has had so far.
     int GiveUpMsOfOpenLink() const;
+    std::uint64_t AnswersOfOpenLink() const;
+    // While an end on purpose waits for its last frame: ends it as lost if
+    // the link gets no answer for its give-up time.
+    void WatchEndGivingUp();
+    // The link is lost: closed, and the connect dialog shows it (during the
+    // confirmed exit only closed).
+    void LoseLink();
 
     // Opens a transport on the devices the window holds; the connection
     // handshake drives them. False when it cannot be opened.
@@ -262,6 +270,9 @@ public:
     quint16 devicePort = PortFromEnvironment(kDevicePortVariable, kDevicePort); // the processor's TCP port
     QString language;
     bool exitConfirmed = false;
+    // Set for good once a confirmed close has begun: from then on a failing
+    // link only closes, no dialog holds the exit.
+    bool closing = false;
     int jobStep = 0; // JOB_...
     bool sendingFile = false;
     int uploadSlot = 0;
@@ -420,7 +431,7 @@ protected:
     // ---- The transports' owner ---------------------------------------------------
     void OnDeviceFrame(const LBytes& frame, std::uint32_t responseMs) override;
     void OnDeviceEvent(int code, int param) override;
-    void WriteUsbReport(const std::uint8_t* frame, std::size_t count) override;
+    bool WriteUsbReport(const std::uint8_t* frame, std::size_t count) override;
     void WriteNetFrame(const std::uint8_t* frame, std::size_t count) override;
     void AddLogLine(const std::string& line) override;
     void OnHandlerException(const std::string& what) override;

@@ -39,8 +39,7 @@ protected:
     using LDeliveredLink::LDeliveredLink;
     bool IoWrite(const std::uint8_t* bytes, std::size_t count) override
     {
-        owner_->WriteUsbReport(bytes, count);
-        return true;
+        return owner_->WriteUsbReport(bytes, count);
     }
 };
 

@@ -494,8 +494,10 @@ void LLinkCore::CompleteReply(const LBytes& frame)
     // timeout and a processor that keeps answering so ends in a missing reply.
     const bool foreign = awaitingReply_ && assembler_.GetMode() == LFrameAssembler::Mode::Framed &&
                          LCmd::DeviceIdOf(frame) != deviceId_.load();
-    if (!foreign)
+    if (!foreign) {
         awaitingReply_ = false; // the frame is answered: no resends, no missing-reply report
+        ++answers_;
+    }
     if (params_.readLogPrefix)
         Log(params_.readLogPrefix, frame);
     HandOver(frame, ms);

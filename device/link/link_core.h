@@ -81,6 +81,8 @@ public:
     bool Ending() const { return ending_; }
     // The last frame has been written (its bytes handed to the device).
     bool LastFrameWritten() const { return lastWritten_.load(); }
+    // Replies taken as the answer of a frame so far: the link's progress.
+    std::uint64_t Answers() const { return answers_.load(); }
     // How long after a write the link has surely either had its answer or
     // reported it missing: every resend's timeout, the silent ones after
     // them, and one more.
@@ -199,6 +201,7 @@ private:
     bool awaitingReply_ = false;
 
     std::atomic<bool> lastWritten_{false}; // set by the worker
+    std::atomic<std::uint64_t> answers_{0}; // counted by the worker
 
     // UI thread only.
     bool closed_ = false;

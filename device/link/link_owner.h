@@ -25,8 +25,8 @@ public:
     // been closed are not delivered.
     virtual void OnDeviceEvent(int code, int param) = 0;
     // Worker thread of the USB transport: write the frame as one HID output
-    // report.
-    virtual void WriteUsbReport(const std::uint8_t* frame, std::size_t count) = 0;
+    // report; false when the device did not take it.
+    virtual bool WriteUsbReport(const std::uint8_t* frame, std::size_t count) = 0;
     // Worker thread of the network transport: write the frame on the socket.
     virtual void WriteNetFrame(const std::uint8_t* frame, std::size_t count) = 0;
     // UI thread: the frame handed over with SendLast has been written (by

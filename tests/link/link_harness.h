@@ -123,7 +123,11 @@ public:
         if (onLastWritten)
             onLastWritten();
     }
-    void WriteUsbReport(const std::uint8_t* frame, std::size_t count) override { Written(frame, count); }
+    bool WriteUsbReport(const std::uint8_t* frame, std::size_t count) override
+    {
+        Written(frame, count);
+        return true;
+    }
     void WriteNetFrame(const std::uint8_t* frame, std::size_t count) override { Written(frame, count); }
     void AddLogLine(const std::string& line) override
     {
