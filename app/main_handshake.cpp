@@ -284,6 +284,11 @@ void TfmMain::OnLockStatusReply(const LBytes& data)
         tmUnlockPrompt->Start();
         return;
     }
+    RequestPresetList();
+}
+
+void TfmMain::RequestPresetList()
+{
     SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), code::CM_MCS_GET_PRESET_LIST);
 }
 

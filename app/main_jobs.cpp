@@ -68,7 +68,7 @@ void TfmMain::OnAckReply()
         break;
     case JOB_RESYNC:
         SetLinkTimeout(5000);
-        SendAwaited(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), code::CM_MCS_GET_PRESET_LIST);
+        RequestPresetList();
         break;
     default:
         if (sendingFile)

@@ -236,6 +236,7 @@ public:
 
     // ---- Services for the small windows ----------------------------------------
     void SetExitConfirmed(bool confirmed) override { exitConfirmed = confirmed; }
+    void RequestPresetList() override;
     // Arms tmDisconnect for the open link's try: 300 ms later it closes the
     // link, or, while the link's last frame (the disconnect, the restart)
     // is still on its way behind earlier frames, as soon as it is out. A

@@ -377,7 +377,7 @@ void TfmLockPassWord::tmCmdTimer(LTimer* sender)
 {
     sender->Stop();
     // The processor's answer starts the synchronisation.
-    main_.SendCommand(CM_MCS_CMD(main_.GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), false, kFramed);
+    main_.RequestPresetList();
     closingFromCode_ = true;
     Close();
     closingFromCode_ = false;

@@ -25,6 +25,10 @@ public:
     // one. noCoalesce true appends it to the send queue.
     virtual void SendCommand(const LCmd& cmd, bool noCoalesce, int mode) = 0;
     virtual std::uint8_t GetDeviceId() const = 0;
+    // Asks for the preset list that starts the synchronisation after the
+    // unlock. The main window awaits its answer and asks again should a
+    // stray reply have been taken for it.
+    virtual void RequestPresetList() { SendCommand(CM_MCS_CMD(GetDeviceId(), code::CM_MCS_GET_PRESET_LIST), false, kFramed); }
     // Starts the main window's tmDisconnect (300 ms), which closes an open
     // transport once the frames sent before it are out (the disconnect
     // last); without one it finds nothing to close.

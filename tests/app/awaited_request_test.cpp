@@ -179,6 +179,8 @@ std::vector<WatchCase> WatchCases()
              w.Reply(code::CM_MCS_ACK);
          },
          code::CM_MCS_ACK, code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0)},
+        {"the preset list after the unlock", [](FedMain& w, LUnitControl&) { w.RequestPresetList(); },
+         code::CM_MCS_ACK, code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0)},
         {"the system block of an upload",
          [=](FedMain& w, LUnitControl& m) {
              withPresetOne(m);
