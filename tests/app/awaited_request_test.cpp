@@ -179,8 +179,6 @@ std::vector<WatchCase> WatchCases()
              w.Reply(code::CM_MCS_ACK);
          },
          code::CM_MCS_ACK, code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0)},
-        {"the preset list after the unlock", [](FedMain& w, LUnitControl&) { w.RequestPresetList(); },
-         code::CM_MCS_ACK, code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0)},
         {"the system block of an upload",
          [=](FedMain& w, LUnitControl& m) {
              withPresetOne(m);
@@ -204,6 +202,8 @@ std::vector<WatchCase> WatchCases()
          code::CM_MCS_ACK, code::CM_MCS_READ_PRESET_BLOCK, BlockReply(0)},
         {"the name of a preset being stored", [](FedMain& w, LUnitControl&) { w.StorePreset(0, Bytes(NameOf("Stage"))); },
          code::CM_MCS_CURRENT_BLOCK, code::CM_MCS_ACK, {}},
+        {"the preset list after the unlock", [](FedMain& w, LUnitControl&) { w.RequestPresetList(); },
+         code::CM_MCS_ACK, code::CM_MCS_GET_PRESET_LIST, LBytes(kPresetCount, 0)},
     };
 }
 
