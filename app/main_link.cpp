@@ -37,12 +37,17 @@ bool IsProcessor(const LHidDeviceInfo& info)
 
 // ---- Commands and settings of the open transport ------------------------------------
 
+LLinkCore* TfmMain::OpenLink() const
+{
+    return commProc ? static_cast<LLinkCore*>(commProc.get())
+         : usbProc  ? static_cast<LLinkCore*>(usbProc.get())
+         : netProc  ? static_cast<LLinkCore*>(netProc.get())
+                    : nullptr;
+}
+
 void TfmMain::SendCommand(const LCmd& cmd, bool noCoalesce, int mode)
 {
-    LLinkCore* link = commProc ? static_cast<LLinkCore*>(commProc.get())
-                    : usbProc  ? static_cast<LLinkCore*>(usbProc.get())
-                    : netProc  ? static_cast<LLinkCore*>(netProc.get())
-                               : nullptr;
+    LLinkCore* link = OpenLink();
     if (!link)
         return;
     if (EndsConnection(cmd.GetCode()))
@@ -66,39 +71,22 @@ void ForOpenTransport(Window& w, Fn&& fn)
 
 bool TfmMain::LastFrameOnItsWay() const
 {
-    bool onItsWay = false;
-    ForOpenTransport(*this, [&](const LLinkCore& link) { onItsWay = link.Ending() && !lastFramesOut_; });
-    return onItsWay;
+    const LLinkCore* link = OpenLink();
+    return link && link->Ending() && !lastFramesOut_;
 }
 
 bool TfmMain::LastFrameUnwritten() const
 {
-    bool unwritten = false;
-    ForOpenTransport(*this, [&](const LLinkCore& link) { unwritten = link.Ending() && !link.LastFrameWritten(); });
-    return unwritten;
-}
-
-int TfmMain::GiveUpMsOfOpenLink() const
-{
-    int ms = 0;
-    ForOpenTransport(*this, [&](const LLinkCore& link) { ms = link.GiveUpMs(); });
-    return ms;
-}
-
-std::uint64_t TfmMain::AnswersOfOpenLink() const
-{
-    std::uint64_t answers = 0;
-    ForOpenTransport(*this, [&](const LLinkCore& link) { answers = link.Answers(); });
-    return answers;
+    const LLinkCore* link = OpenLink();
+    return link && link->Ending() && !link->LastFrameWritten();
 }
 
 void TfmMain::FlushTransport(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto waiting = [this] {
-        bool open = false;
-        ForOpenTransport(*this, [&](const LLinkCore& link) { open = link.IsOpen(); });
-        return open && LastFrameOnItsWay();
+        const LLinkCore* link = OpenLink();
+        return link && link->IsOpen() && LastFrameOnItsWay();
     };
     QTimer tick; // wakes the wait below at least every 5 ms
     tick.start(5);

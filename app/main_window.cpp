@@ -379,11 +379,15 @@ void TfmMain::WatchEndGivingUp()
     // resends. Should it not (a device that keeps sending something else, a
     // worker that ended without a word), the end is taken as lost once the
     // link has had no answer for that long.
-    QTimer::singleShot(GiveUpMsOfOpenLink(), this, [this, serial = linkSerial_, answers = AnswersOfOpenLink()] {
+    const LLinkCore* link = OpenLink();
+    if (!link)
+        return;
+    QTimer::singleShot(link->GiveUpMs(), this, [this, serial = linkSerial_, answers = link->Answers()] {
         LGuard([&] {
             if (serial != linkSerial_ || !disconnectDue_)
                 return;
-            if (AnswersOfOpenLink() != answers)
+            // The serial still names the link the watch was armed on.
+            if (OpenLink()->Answers() != answers)
                 WatchEndGivingUp(); // still moving through the frames before the last
             else
                 LoseLink();

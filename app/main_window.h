@@ -131,10 +131,8 @@ public:
     // The same, not yet written by the link's worker: a failure of the link
     // now ends it before its last frame.
     bool LastFrameUnwritten() const;
-    // How long the open link takes at most to answer or give up a frame,
-    // and the answers it has had so far.
-    int GiveUpMsOfOpenLink() const;
-    std::uint64_t AnswersOfOpenLink() const;
+    // The open transport (serial, USB or network), or none.
+    LLinkCore* OpenLink() const;
     // While an end on purpose waits for its last frame: ends it as lost if
     // the link gets no answer for its give-up time.
     void WatchEndGivingUp();

@@ -65,7 +65,6 @@ inline constexpr std::size_t kFrameOverhead = 9;      // frame size = payload + 
 inline constexpr std::size_t kMaxPayload = 254;      // the length byte counts the code too
 inline constexpr int kFramed = 1;                    // the one serialisation form in use
 
-// One command or reply: device ID, code and payload.
 // The commands that end the connection: the processor answers neither,
 // and nothing may follow them on the link.
 inline constexpr bool EndsConnection(std::uint8_t code)
@@ -73,6 +72,7 @@ inline constexpr bool EndsConnection(std::uint8_t code)
     return code == code::CM_MCS_DISCONNECT || code == code::CM_MCS_MCU_RESET;
 }
 
+// One command or reply: device ID, code and payload.
 class LCmd {
 public:
     LCmd() = default;
